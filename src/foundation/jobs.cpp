@@ -438,7 +438,12 @@ void release(std::shared_ptr<void> leftovers)
 {
     try {
         auto held = std::make_shared<std::shared_ptr<void>>(std::move(leftovers));
-        auto core = detail::start("Jobs::release", Reads::Owned, true, [held](const Stop&) { held->reset(); });
+        // The caller leaves at once, which asks the job to stop: what it freed is given back
+        // here, not on the job's end, which a stop skips.
+        auto core = detail::start("Jobs::release", Reads::Owned, false, [held](const Stop&) {
+            held->reset();
+            OutOfMemory::releaseFreedMemory();
+        });
         if (!core || !core->threaded)
             held->reset();
         detail::leave(core);

@@ -188,8 +188,9 @@ Outcome forEach(const Message_ProgressRange& progress, const char* context, size
                 const std::function<void(size_t, const Stop&)>& work,
                 const std::function<double(size_t)>& weight = nullptr, QString* error = nullptr);
 
-// Drops the last reference to what work left behind on a thread of its own: a big part's
-// topology takes longer to free than a window should freeze.
+// Drops the last reference to what work left behind on a thread of its own, then gives the
+// memory freed back to the system: a big part's topology takes longer to free than a window
+// should freeze.
 void release(std::shared_ptr<void> leftovers);
 
 // Tells every job still running to stop and waits for all. Called before main returns.

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -337,6 +338,26 @@ TEST(JobsShort, MemoryIsGivenBackBesideTheCaller)
     trims = trimsOnCaller = 0;
     EXPECT_TRUE(Jobs::succeeded(reports->Start(), "test", Jobs::Reads::Shared, [](const Jobs::Stop&) { return true; },
                                 true));
+    EXPECT_EQ(trims, 1);
+    EXPECT_EQ(trimsOnCaller, 0);
+}
+
+// A release is left by its caller as soon as it begins: what it freed is given back all the same.
+TEST(JobsShort, ReleaseGivesTheMemoryBack)
+{
+    // Freed only once the caller has left, as a big part's topology is.
+    struct Held
+    {
+        explicit Held(std::shared_future<void> whenLeft) : left(std::move(whenLeft)) {}
+        std::shared_future<void> left;
+        ~Held() { left.wait(); }
+    };
+    std::promise<void> left;
+    trimCaller = std::this_thread::get_id();
+    trims = trimsOnCaller = 0;
+    Jobs::release(std::make_shared<Held>(left.get_future().share()));
+    left.set_value();
+    Jobs::waitForAll();
     EXPECT_EQ(trims, 1);
     EXPECT_EQ(trimsOnCaller, 0);
 }
