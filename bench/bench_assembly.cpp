@@ -6,8 +6,9 @@
 // cut) and of writing, the meshing of the carved part and its conductors (what the 3MF export
 // adds), and the floor measured in the same run: one BRepAlgoAPI_Cut of every volume at once,
 // its validity check and the STEP write of its result with the conductor volumes as collected
-// (ratio: the median of three warm pairs' export / floor; ratio_partonly_floor writes the part
-// alone; assembly_s and writing_s split in_turn_s, floor_carving_s and floor_write_s the floor;
+// (ratio: the median of five warm pairs' export / floor, each pair's seconds beside;
+// ratio_partonly_floor writes the part alone; assembly_s and writing_s split in_turn_s,
+// floor_carving_s and floor_write_s the floor;
 // exported is 1 when the export succeeded with every cavity cut). repeat_s is a second
 // export of the same design through the kept assembly (repeat_vs_write against the write
 // alone); cut_parallel_* compare the one-shot cut in OpenCASCADE's parallel mode with the
@@ -24,6 +25,8 @@
 #include "benchmain.h"
 #include "benchmemory.h"
 
+#include "foundation/jobs.h"
+#include "foundation/outofmemory.h"
 #include "outputs/assemblycache.h"
 #include "outputs/carving_p.h"
 #include "outputs/stepexporter.h"
@@ -252,12 +255,20 @@ void BM_StepExport(benchmark::State& state)
         const double peakMb = double(BenchMemory::statusKb("VmHWM") - rssBefore) / 1024.0;
         const double rssMb = double(BenchMemory::statusKb("VmRSS") - rssBefore) / 1024.0;
 
-        // Then three pairs of the floor and the export, in turn, once both have run warm: one
+        // Then five pairs of the floor and the export, in turn, once both have run warm: one
         // pair's ratio swings by a tenth and more on a shared machine, and the first floor, the
         // process's first cut and write, runs cold. The figures are the medians of the pairs'.
+        // Each starts once what the other left is given back (work left to end beside, memory
+        // freed): else the export pays to return what the floor freed, the floor for the export's.
+        const auto settle = [] {
+            Jobs::waitForAll();
+            OutOfMemory::releaseFreedMemory();
+        };
         std::vector<double> wallRatios, cpuRatios, floors, exports;
-        for (int pair = 0; pair < 3; ++pair) {
+        for (int pair = 0; pair < 5; ++pair) {
+            settle();
             const Floor f = floorOnce(false);
+            settle();
             timer.restart();
             benchmark::DoNotOptimize(StepExporter::exportStep(path, board.input(), options));
             const double wall = seconds(timer), cpu = timer.cpu();
@@ -298,6 +309,8 @@ void BM_StepExport(benchmark::State& state)
         for (size_t k = 0; k < floors.size(); ++k) {
             state.counters["pair" + std::to_string(k) + "_ratio"] = wallRatios[k];
             state.counters["pair" + std::to_string(k) + "_ratio_cpu"] = cpuRatios[k];
+            state.counters["pair" + std::to_string(k) + "_floor_s"] = floors[k];
+            state.counters["pair" + std::to_string(k) + "_export_s"] = exports[k];
         }
         state.counters["ratio_partonly_floor"] = total / floorPartOnly;
         state.counters["ratio_cpu"] = median(cpuRatios);
