@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -330,35 +331,32 @@ extern "C" int malloc_trim(size_t) noexcept
 }
 
 // Giving back what a job freed takes half a second after a big part: never on the thread that
-// reports, where the window would stand still meanwhile.
+// reports, where the window would stand still meanwhile, and once on each road, a release too,
+// which its caller leaves as soon as it begins.
 TEST(JobsShort, MemoryIsGivenBackBesideTheCaller)
 {
-    opencascade::handle<Reports> reports = new Reports;
-    trimCaller = std::this_thread::get_id();
-    trims = trimsOnCaller = 0;
-    EXPECT_TRUE(Jobs::succeeded(reports->Start(), "test", Jobs::Reads::Shared, [](const Jobs::Stop&) { return true; },
-                                true));
-    EXPECT_EQ(trims, 1);
-    EXPECT_EQ(trimsOnCaller, 0);
-}
-
-// A release is left by its caller as soon as it begins: what it freed is given back all the same.
-TEST(JobsShort, ReleaseGivesTheMemoryBack)
-{
-    // Freed only once the caller has left, as a big part's topology is.
-    struct Held
-    {
-        explicit Held(std::shared_future<void> whenLeft) : left(std::move(whenLeft)) {}
-        std::shared_future<void> left;
-        ~Held() { left.wait(); }
+    const std::pair<const char*, std::function<void()>> roads[] = {
+        {"a job that ends",
+         [] {
+             opencascade::handle<Reports> reports = new Reports;
+             EXPECT_TRUE(Jobs::succeeded(reports->Start(), "test", Jobs::Reads::Shared,
+                                         [](const Jobs::Stop&) { return true; }, true));
+         }},
+        {"a release, freed once its caller has left",
+         [] {
+             std::promise<void> left;
+             Jobs::release(std::shared_ptr<void>(nullptr, [f = left.get_future().share()](void*) { f.wait(); }));
+             left.set_value();
+             Jobs::waitForAll();
+         }},
     };
-    std::promise<void> left;
-    trimCaller = std::this_thread::get_id();
-    trims = trimsOnCaller = 0;
-    Jobs::release(std::make_shared<Held>(left.get_future().share()));
-    left.set_value();
-    Jobs::waitForAll();
-    EXPECT_EQ(trims, 1);
-    EXPECT_EQ(trimsOnCaller, 0);
+    for (const auto& [road, run] : roads) {
+        SCOPED_TRACE(road);
+        trimCaller = std::this_thread::get_id();
+        trims = trimsOnCaller = 0;
+        run();
+        EXPECT_EQ(trims, 1);
+        EXPECT_EQ(trimsOnCaller, 0);
+    }
 }
 #endif
