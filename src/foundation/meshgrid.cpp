@@ -1,4 +1,5 @@
 #include "foundation/meshgrid.h"
+#include "foundation/outofmemory.h"
 #include "foundation/stlmesh.h"
 
 #include <Message_ProgressScope.hxx>
@@ -96,7 +97,7 @@ MeshGrid::MeshGrid(const StlMesh& mesh, double reach, const std::vector<int>& on
 
     // The box of the triangles, widened by the reach and by what rounding may be off by.
     m_mesh = &mesh;
-    m_long.assign(mesh.triangles.size(), 0);
+    OutOfMemory::resizeMapped(m_long, mesh.triangles.size(), char(0));
     Box root;
     root.low.fill(std::numeric_limits<double>::max());
     root.high.fill(-std::numeric_limits<double>::max());
@@ -145,10 +146,20 @@ MeshGrid::MeshGrid(const StlMesh& mesh, double reach, const std::vector<int>& on
     std::vector<Fill> fills; // of the filled cells of the new grid
     const auto setSlot = [&](int slot, int value) { (slot < 0 ? m_root : m_slots[std::size_t(slot)]) = value; };
     // Room for a quarter more listings than there are: grown by steps, the list would be copied
-    // and its memory first touched anew at each.
+    // and its memory first touched anew at each. It is mapped a step ahead of the writing, not
+    // whole: the spare quarter is mostly never written.
+    std::size_t mappedEnd = 0;
     const auto roomFor = [&](std::size_t more) {
-        if (m_listed.size() + more > m_listed.capacity())
-            m_listed.reserve(std::max(m_listed.size() + more, listings + listings / 4));
+        const std::size_t end = m_listed.size() + more;
+        if (end > m_listed.capacity()) {
+            m_listed.reserve(std::max(end, listings + listings / 4));
+            mappedEnd = m_listed.size();
+        }
+        if (end > mappedEnd) {
+            const std::size_t to = std::min(m_listed.capacity(), end + (std::size_t(64) << 10));
+            OutOfMemory::mapAhead(m_listed.data() + mappedEnd, (to - mappedEnd) * sizeof(int));
+            mappedEnd = to;
+        }
     };
     const auto addCell = [&](int slot, int grid, int index, std::size_t end) {
         setSlot(slot, int(m_cellPlace.size()));
@@ -215,7 +226,7 @@ MeshGrid::MeshGrid(const StlMesh& mesh, double reach, const std::vector<int>& on
             }
             // First pass: how many triangles each cell of the new grid lists, counted in its slot.
             const std::size_t firstSlot = m_slots.size();
-            m_slots.resize(firstSlot + cells, 0);
+            OutOfMemory::resizeMapped(m_slots, firstSlot + cells, 0);
             int* const slot = m_slots.data() + firstSlot;
             // The cells of a box's span, from the lowest slot up.
             const auto forCellsOf = [&](std::uint64_t span, auto&& sink) {
@@ -283,7 +294,7 @@ MeshGrid::MeshGrid(const StlMesh& mesh, double reach, const std::vector<int>& on
                 }
             };
             placedLong.clear();
-            spans.resize(size);
+            OutOfMemory::resizeMapped(spans, size);
             std::size_t placed = 0;
             for (std::size_t i = 0; i < size; ++i) {
                 const std::size_t before = placedLong.size();
@@ -316,7 +327,7 @@ MeshGrid::MeshGrid(const StlMesh& mesh, double reach, const std::vector<int>& on
             roomFor(listedNow);
             const std::size_t listedBase = m_listed.size(), nextBase = next.size();
             m_listed.resize(listedBase + listedNow);
-            next.resize(nextBase + waiting);
+            OutOfMemory::resizeMapped(next, nextBase + waiting);
             int* toListed = m_listed.data() + listedBase;
             int* toNext = next.data() + nextBase;
             fills.clear();

@@ -1,5 +1,6 @@
 #include "foundation/meshselfcrossing.h"
 #include "foundation/meshgrid.h"
+#include "foundation/outofmemory.h"
 #include "foundation/stlmesh.h"
 
 #include <Message_ProgressScope.hxx>
@@ -238,7 +239,8 @@ MeshCrossings findCrossings(const StlMesh& mesh, const std::vector<int>& compone
         return crossings;
     }
     // The cell each node lies in: a pair sharing a node is tried there alone, which lists both.
-    std::vector<int> nodeCell(mesh.nodes.size(), -1);
+    std::vector<int> nodeCell;
+    OutOfMemory::resizeMapped(nodeCell, mesh.nodes.size(), -1);
     for (std::size_t t = 0; t < nt; ++t)
         for (const int n : mesh.triangles[t])
             if (nodeCell[std::size_t(n)] < 0)

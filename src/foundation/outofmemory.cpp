@@ -1,6 +1,12 @@
 #include "foundation/outofmemory.h"
 
+#include <cstdint>
 #include <cstdlib>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -19,6 +25,23 @@ void OutOfMemory::ensureHeadroom(std::size_t bytes)
     if (!probe)
         throw std::bad_alloc();
     std::free(probe);
+}
+
+void OutOfMemory::mapAhead(const void* data, std::size_t bytes) noexcept
+{
+#if defined(MADV_POPULATE_WRITE)
+    // Small arrays mostly sit on pages already mapped: the call would cost more than it saves.
+    if (bytes < (std::size_t(64) << 10))
+        return;
+    const std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t from = (std::uintptr_t(data) + page - 1) & ~(page - 1);
+    const std::uintptr_t to = (std::uintptr_t(data) + bytes) & ~(page - 1);
+    if (to > from)
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
 }
 
 void OutOfMemory::releaseFreedMemory() noexcept

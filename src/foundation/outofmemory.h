@@ -4,6 +4,7 @@
 
 #include <Standard_OutOfMemory.hxx>
 
+#include <algorithm>
 #include <cstddef>
 #include <new>
 
@@ -28,6 +29,27 @@ void ensureHeadroom(std::size_t bytes = std::size_t(16) << 20);
 // what worker threads freed in their arenas): called after a step that ran side by side, so that
 // the next step's peak does not stack on memory nobody uses.
 void releaseFreedMemory() noexcept;
+
+// Maps the whole pages inside [data, data + bytes) in one call, ahead of writing them: an array
+// the size of a mesh, first touched page by page, costs a fault a page. Contents are kept. A
+// range under 64 KB, or a system without the call, is left to fault as it is written.
+void mapAhead(const void* data, std::size_t bytes) noexcept;
+
+// Resizes v to n elements, the new ones set to value, with the pages they take mapped ahead.
+// Grows by doubling, as the vector would.
+template <typename Vector>
+void resizeMapped(Vector& v, std::size_t n, const typename Vector::value_type& value = {})
+{
+    using T = typename Vector::value_type;
+    if (n <= v.size()) {
+        v.resize(n, value);
+        return;
+    }
+    if (n > v.capacity())
+        v.reserve(std::max(n, 2 * v.size()));
+    mapAhead(v.data() + v.size(), (n - v.size()) * sizeof(T));
+    v.resize(n, value);
+}
 
 // Runs fn; false when it ran out of memory. Nothing is logged here: logging allocates.
 // Inside another survive() the failure goes on up: the outer operation is refused whole,

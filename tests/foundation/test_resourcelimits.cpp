@@ -22,6 +22,9 @@
 #include <new>
 #include <stdexcept>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 using TestSupport::runInChild;
 
 namespace {
@@ -206,4 +209,43 @@ TEST(OutOfMemory, AShortageInsideAnOperationRefusesTheWholeOperation)
         EXPECT_EQ(OccUtils::guardedCall(7, "test", [] { throw std::runtime_error("bad"); return 1; }), 7);
     }));
     EXPECT_NO_THROW(OutOfMemory::ensureHeadroom(1 << 20));
+}
+
+// Pages mapped ahead are the whole pages inside the range and no others, and what they held is
+// kept; a range too small to be worth a call maps nothing.
+TEST(OutOfMemory, MapAheadMapsTheWholePagesOfTheRangeOnly)
+{
+    const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
+    constexpr std::size_t kPages = 64;
+    struct Row
+    {
+        const char* name;
+        std::size_t from, bytes; // in the mapping
+        std::size_t firstMapped, endMapped;
+    };
+    const Row rows[] = {
+        {"aligned", 0, 32 * page, 0, 32},
+        {"halves of pages at both ends", 3 * page + 5, 30 * page, 4, 33},
+        {"too small", 8 * page, 4 * page, 0, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        void* map = mmap(nullptr, kPages * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        ASSERT_NE(map, MAP_FAILED);
+        const ScopeGuard unmap([&] { munmap(map, kPages * page); });
+        auto* bytes = static_cast<unsigned char*>(map);
+        bytes[40 * page + 7] = 42; // a page written before, beyond every range
+        bytes[10 * page + 1] = 17; // and one inside the first two
+        OutOfMemory::mapAhead(bytes + row.from, row.bytes);
+        unsigned char resident[kPages];
+        ASSERT_EQ(mincore(map, kPages * page, resident), 0);
+        for (std::size_t p = 0; p < kPages; ++p) {
+            const bool written = p == 40 || p == 10;
+            const bool expected = written || (p >= row.firstMapped && p < row.endMapped);
+            EXPECT_EQ((resident[p] & 1) != 0, expected) << "page " << p;
+        }
+        EXPECT_EQ(bytes[40 * page + 7], 42);
+        EXPECT_EQ(bytes[10 * page + 1], 17);
+        EXPECT_EQ(bytes[20 * page], 0);
+    }
 }
