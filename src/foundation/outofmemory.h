@@ -40,14 +40,10 @@ void mapAhead(const void* data, std::size_t bytes) noexcept;
 template <typename Vector>
 void resizeMapped(Vector& v, std::size_t n, const typename Vector::value_type& value = {})
 {
-    using T = typename Vector::value_type;
-    if (n <= v.size()) {
-        v.resize(n, value);
-        return;
-    }
     if (n > v.capacity())
         v.reserve(std::max(n, 2 * v.size()));
-    mapAhead(v.data() + v.size(), (n - v.size()) * sizeof(T));
+    if (n > v.size())
+        mapAhead(v.data() + v.size(), (n - v.size()) * sizeof(value));
     v.resize(n, value);
 }
 

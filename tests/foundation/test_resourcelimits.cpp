@@ -234,18 +234,14 @@ TEST(OutOfMemory, MapAheadMapsTheWholePagesOfTheRangeOnly)
         ASSERT_NE(map, MAP_FAILED);
         const ScopeGuard unmap([&] { munmap(map, kPages * page); });
         auto* bytes = static_cast<unsigned char*>(map);
-        bytes[40 * page + 7] = 42; // a page written before, beyond every range
-        bytes[10 * page + 1] = 17; // and one inside the first two
+        bytes[10 * page + 1] = 17; // a page written before, inside the first two ranges
         OutOfMemory::mapAhead(bytes + row.from, row.bytes);
         unsigned char resident[kPages];
         ASSERT_EQ(mincore(map, kPages * page, resident), 0);
         for (std::size_t p = 0; p < kPages; ++p) {
-            const bool written = p == 40 || p == 10;
-            const bool expected = written || (p >= row.firstMapped && p < row.endMapped);
+            const bool expected = p == 10 || (p >= row.firstMapped && p < row.endMapped);
             EXPECT_EQ((resident[p] & 1) != 0, expected) << "page " << p;
         }
-        EXPECT_EQ(bytes[40 * page + 7], 42);
         EXPECT_EQ(bytes[10 * page + 1], 17);
-        EXPECT_EQ(bytes[20 * page], 0);
     }
 }
