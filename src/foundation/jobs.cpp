@@ -317,7 +317,7 @@ bool succeeded(const Message_ProgressRange& progress, const char* context, Reads
 
 Outcome forEach(const Message_ProgressRange& progress, const char* context, size_t count,
                 const std::function<void(size_t, const Stop&)>& work, const std::function<double(size_t)>& weight,
-                QString* error)
+                QString* error, size_t mostHelpers)
 {
     const auto share = [&weight](size_t k) { return weight ? std::max(0.0, weight(k)) : 1.0; };
     double total = 0.0;
@@ -333,7 +333,6 @@ Outcome forEach(const Message_ProgressRange& progress, const char* context, size
         std::condition_variable changed;
         std::deque<size_t> ended;
         std::atomic<size_t> next{0};
-        std::atomic<size_t> running{0};
         Stop stop;
         Outcome outcome = Outcome::Done;
         QString error;
@@ -355,13 +354,12 @@ Outcome forEach(const Message_ProgressRange& progress, const char* context, size
     const auto loop = [&](const Stop&) {
         for (size_t k = shared.next++; k < count && !shared.stop.requested(); k = shared.next++)
             one(k);
-        if (--shared.running == 0 && !shared.stop.requested())
-            OutOfMemory::releaseFreedMemory(); // the last helper gives back what they all freed
     };
 
-    const size_t wanted = std::min<size_t>(count, std::max(1U, std::thread::hardware_concurrency()));
+    size_t wanted = std::min<size_t>(count, std::max(1U, std::thread::hardware_concurrency()));
+    if (mostHelpers > 0)
+        wanted = std::min(wanted, mostHelpers);
     std::vector<std::shared_ptr<detail::Core>> helpers;
-    shared.running = wanted;
     for (size_t h = 0; h < wanted; ++h) {
         std::shared_ptr<detail::Core> core;
         try {
@@ -370,10 +368,8 @@ Outcome forEach(const Message_ProgressRange& progress, const char* context, size
         } catch (const std::bad_alloc&) {
         } catch (const Standard_OutOfMemory&) {
         }
-        if (!core || !core->threaded) {
-            shared.running -= wanted - h; // no more threads to be had: those begun share the jobs
-            break;
-        }
+        if (!core || !core->threaded)
+            break; // no more threads to be had: those begun share the jobs
         helpers.push_back(std::move(core));
     }
 

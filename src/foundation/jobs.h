@@ -184,9 +184,11 @@ bool succeeded(const Message_ProgressRange& progress, const char* context, Reads
 // progress a share of weight(k) (1 without weights) as each ends. On Cancel the jobs not begun
 // are skipped and those running are asked to stop and waited for: work reads the caller's data.
 // Done when every job ran; a job's exception is carried as the first failure, the others run on.
+// At most mostHelpers threads run them (0: one a core).
 Outcome forEach(const Message_ProgressRange& progress, const char* context, size_t count,
                 const std::function<void(size_t, const Stop&)>& work,
-                const std::function<double(size_t)>& weight = nullptr, QString* error = nullptr);
+                const std::function<double(size_t)>& weight = nullptr, QString* error = nullptr,
+                size_t mostHelpers = 0);
 
 // Drops the last reference to what work left behind on a thread of its own, then gives the
 // memory freed back to the system: a big part's topology takes longer to free than a window

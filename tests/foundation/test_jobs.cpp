@@ -272,6 +272,33 @@ TEST(Jobs, ForEachReportsEachEndedJobFromTheCaller)
     }
 }
 
+// Jobs side by side on no more threads than asked: each job counts those running with it.
+TEST(Jobs, ForEachRunsOnAtMostTheHelpersAsked)
+{
+    for (const size_t most : {size_t(1), size_t(2)}) {
+        SCOPED_TRACE(most);
+        opencascade::handle<Reports> reports = new Reports;
+        constexpr size_t kJobs = 64;
+        std::atomic<int> running{0}, mostRunning{0}, ran{0};
+        const Jobs::Outcome outcome = Jobs::forEach(
+            reports->Start(), "test", kJobs,
+            [&](size_t, const Jobs::Stop&) {
+                const int now = ++running;
+                for (int seen = mostRunning; now > seen && !mostRunning.compare_exchange_weak(seen, now);) {
+                }
+                // Long enough for any other thread given a job to start its own.
+                for (int i = 0; i < 2000; ++i)
+                    std::this_thread::yield();
+                --running;
+                ++ran;
+            },
+            nullptr, nullptr, most);
+        EXPECT_EQ(outcome, Jobs::Outcome::Done);
+        EXPECT_EQ(ran, int(kJobs));
+        EXPECT_LE(mostRunning, int(most));
+    }
+}
+
 // Freeing what a design left runs beside the caller; at the end it is done.
 TEST(Jobs, ReleaseFreesBesideTheCaller)
 {
