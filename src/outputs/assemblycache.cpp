@@ -26,7 +26,7 @@ bool AssemblyCache::Key::operator==(const Key& other) const
 }
 
 AssemblyResult AssemblyCache::assembly(const AssemblyInput& input, const ExportOptions& options,
-                                       const Message_ProgressRange& progress)
+                                       const Message_ProgressRange& progress, const ConductorsReady& conductorsReady)
 {
     Key key;
     key.mainPart = input.mainPart;
@@ -43,7 +43,8 @@ AssemblyResult AssemblyCache::assembly(const AssemblyInput& input, const ExportO
         return m_result;
     }
     clear();
-    AssemblyResult result = StepExporter::buildAssembly(input, key.sources, key.tracksMissing, options, progress);
+    AssemblyResult result = StepExporter::buildAssembly(input, key.sources, key.tracksMissing, options, progress,
+                                                               conductorsReady);
     ++m_carvings;
     if (result.cancelled)
         return result;

@@ -4,6 +4,7 @@
 #include "model/placedcomponentdata.h"
 #include "model/routerecords.h"
 
+#include <Message_ProgressRange.hxx>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -72,6 +73,10 @@ struct ConductorGroup
     TopoDS_Shape shape; // fused solid, single solid, or compound when no fuse was valid
     QString name;       // component reference, or "Piste_" + net name
 };
+
+// Told the conductor groups as soon as they are made, on the thread that made them, beside the
+// carving; range hears a break.
+using ConductorsReady = std::function<void(const QList<ConductorGroup>& groups, const Message_ProgressRange& range)>;
 
 struct AssemblyResult
 {

@@ -17,7 +17,6 @@
 #include <QLockFile>
 #include <QTemporaryDir>
 
-#include <IFSelect_ReturnStatus.hxx>
 #include <Interface_Static.hxx>
 #include <Message_ProgressIndicator.hxx>
 #include <Message_ProgressScope.hxx>
@@ -25,15 +24,21 @@
 #include <STEPCAFControl_Writer.hxx>
 #include <STEPControl_StepModelType.hxx>
 #include <STEPControl_Writer.hxx>
+#include <StepData_Protocol.hxx>
 #include <StepData_StepModel.hxx>
+#include <StepData_StepWriter.hxx>
+#include <StepData_WriterLib.hxx>
+#include <TDF_LabelSequence.hxx>
 #include <TDataStd_Name.hxx>
 #include <TDocStd_Document.hxx>
 #include <XCAFApp_Application.hxx>
 #include <XCAFDoc_DocumentTool.hxx>
 #include <XCAFDoc_ShapeTool.hxx>
+#include <XSControl_WorkSession.hxx>
 
 #include <algorithm>
 #include <atomic>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -62,14 +67,6 @@ void applyStepWriteParameters()
     if (!Interface_Static::SetCVal("write.step.schema", "AP214"))
         Interface_Static::SetCVal("write.step.schema", "AP214IS");
     Interface_Static::SetIVal("write.step.assembly", 1);
-}
-
-void addNamedShape(const opencascade::handle<XCAFDoc_ShapeTool>& tool, const TopoDS_Shape& shape,
-                   const QString& name)
-{
-    const TDF_Label label = tool->NewShape();
-    tool->SetShape(label, shape);
-    TDataStd_Name::Set(label, TCollection_ExtendedString(name.toUtf8().constData(), true));
 }
 
 QString groupStepName(const QString& groupName)
@@ -160,110 +157,232 @@ struct Translation
     opencascade::handle<XCAFApp_Application> app = XCAFApp_Application::GetApplication();
     opencascade::handle<TDocStd_Document> doc;
     std::unique_ptr<STEPCAFControl_Writer> writer;
+    TDF_Label part;
+    // The conductor groups' entities as the file gives them, made as soon as they are translated.
+    std::unique_ptr<StepData_StepWriter> conductorText;
+    int conductorEntities = 0;
 
     ~Translation()
     {
         const std::lock_guard<std::mutex> alone(OccUtils::stepTranslation());
+        conductorText.reset();
         writer.reset();
         if (!doc.IsNull() && doc->IsOpened())
             app->Close(doc);
     }
+
+    opencascade::handle<StepData_StepModel> model() const { return writer->ChangeWriter().Model(); }
+    opencascade::handle<StepData_Protocol> protocol() const
+    {
+        return opencascade::handle<StepData_Protocol>::DownCast(writer->ChangeWriter().WS()->Protocol());
+    }
 };
+
+// Entities first to last of the model written as the file gives them; false when a break came.
+bool sendEntities(StepData_StepWriter& text, const Translation& translation, int first, int last,
+                  const Message_ProgressRange& range)
+{
+    const StepData_WriterLib lib(translation.protocol());
+    constexpr int kBetweenBreaks = 4096;
+    for (int i = first; i <= last; ++i) {
+        if ((i - first) % kBetweenBreaks == 0 && range.UserBreak())
+            return false;
+        text.SendEntity(i, lib);
+    }
+    return true;
+}
 
 // A STEP file written in a folder of its own beside nothing the user owns, to replace the user's
 // file in one atomic step: a failure or a break until then leaves the previous export in place.
-struct StepDraft
+// It is made in two steps: the conductor groups, which do not depend on the carving, translated
+// and written out as text beside it; then the part, translated into the same model, and the file
+// written with the part's entities ahead of the groups' (the reader lists the shapes in the
+// order their entities come, and the part comes first). The entities keep their numbers.
+class StepDraft
 {
-    std::unique_ptr<QTemporaryDir> scratch;
-    std::unique_ptr<QLockFile> lock;
-    QString path;
+public:
+    // The scratch folder, locked; null when it cannot be had (errorDetail says why).
+    static std::shared_ptr<StepDraft> open(const QString& path, QString* errorDetail)
+    {
+        StepScratch::removeAbandoned(QDir::tempPath());
+        auto draft = std::shared_ptr<StepDraft>(new StepDraft);
+        draft->m_scratch = std::make_unique<QTemporaryDir>(
+            QDir(QDir::tempPath()).filePath(StepScratch::folderPrefix() + QStringLiteral("XXXXXX")));
+        QTemporaryDir& scratch = *draft->m_scratch;
+        draft->m_lock = std::make_unique<QLockFile>(scratch.isValid() ? scratch.filePath(StepScratch::lockName())
+                                                                      : QString());
+        if (!scratch.isValid() || !draft->m_lock->tryLock(0)) {
+            const QString reason =
+                scratch.isValid() ? trStep(QT_TRANSLATE_NOOP("StepExporter", "The temporary folder cannot be locked."))
+                                  : scratch.errorString();
+            if (errorDetail)
+                *errorDetail = reason;
+            qWarning() << "writeStepFile: no scratch folder:" << reason;
+            return nullptr;
+        }
+        const QString name = QFileInfo(path).fileName();
+        draft->m_path = scratch.filePath(name.isEmpty() ? QStringLiteral("export.step") : name);
+        return draft;
+    }
+
+    const QString& path() const { return m_path; }
+
+    // The document begun, its part's label first, and the groups translated and written out; on
+    // the calling thread, under the translators' lock. False when that failed or heard a break.
+    // The translator marks the faces it reads as changed: beside work that reads the same shapes,
+    // it is given copies of its own (onCopies).
+    bool translateConductors(const QList<ConductorGroup>& groups, const Message_ProgressRange& range,
+                             bool onCopies = false)
+    {
+        // What a failed try left goes first: it takes the lock to go.
+        m_conductors = false;
+        m_translation.reset();
+        const std::lock_guard<std::mutex> alone(OccUtils::stepTranslation());
+        m_translation = std::make_shared<Translation>();
+        Translation& t = *m_translation;
+        applyStepWriteParameters();
+        t.writer = std::make_unique<STEPCAFControl_Writer>();
+        t.app->NewDocument("MDTV-XCAF", t.doc);
+        const opencascade::handle<XCAFDoc_ShapeTool> tool = XCAFDoc_DocumentTool::ShapeTool(t.doc->Main());
+        t.part = tool->NewShape();
+        TDataStd_Name::Set(t.part, TCollection_ExtendedString("Vantorquelle_Piece"));
+        TDF_LabelSequence labels;
+        for (const ConductorGroup& group : groups) {
+            if (group.shape.IsNull())
+                continue;
+            const TDF_Label label = tool->NewShape();
+            tool->SetShape(label, onCopies ? StepExporter::copyShape(group.shape) : group.shape);
+            TDataStd_Name::Set(label, TCollection_ExtendedString(groupStepName(group.name).toUtf8().constData(), true));
+            labels.Append(label);
+        }
+        Message_ProgressScope steps(range, nullptr, 3.0);
+        if (!labels.IsEmpty() && !t.writer->Transfer(labels, STEPControl_AsIs, nullptr, steps.Next(2.0))) {
+            qWarning() << "writeStepFile: XCAF Transfer of the conductors failed";
+            return false;
+        }
+        if (!labels.IsEmpty()) {
+            t.conductorEntities = t.model()->NbEntities();
+            t.conductorText = std::make_unique<StepData_StepWriter>(t.model());
+            if (!sendEntities(*t.conductorText, t, 1, t.conductorEntities, steps.Next()))
+                return false;
+        }
+        m_groups = groups;
+        m_conductors = steps.More();
+        return m_conductors;
+    }
+
+    // Whether exactly these groups were translated.
+    bool holdsConductors(const QList<ConductorGroup>& groups) const
+    {
+        return m_conductors && m_groups.size() == groups.size()
+               && std::equal(groups.cbegin(), groups.cend(), m_groups.cbegin(), [](const auto& a, const auto& b) {
+                      return a.name == b.name && a.shape.IsEqual(b.shape);
+                  });
+    }
+
+    // The part translated after the groups.
+    bool translatePart(const TopoDS_Shape& part, const Message_ProgressRange& range)
+    {
+        const std::lock_guard<std::mutex> alone(OccUtils::stepTranslation());
+        if (!m_conductors)
+            return false;
+        Translation& t = *m_translation;
+        applyStepWriteParameters();
+        XCAFDoc_DocumentTool::ShapeTool(t.doc->Main())->SetShape(t.part, part);
+        if (!t.writer->Transfer(t.part, STEPControl_AsIs, nullptr, range)) {
+            qWarning() << "writeStepFile: XCAF Transfer failed";
+            return false;
+        }
+        return true;
+    }
+
+    // The translation made, handed over to whoever writes it; the draft keeps the folder.
+    std::shared_ptr<Translation> takeTranslation()
+    {
+        m_conductors = false;
+        return std::move(m_translation);
+    }
+
+private:
+    StepDraft() = default;
+
+    std::unique_ptr<QTemporaryDir> m_scratch;
+    std::unique_ptr<QLockFile> m_lock;
+    QString m_path;
+    std::shared_ptr<Translation> m_translation;
+    QList<ConductorGroup> m_groups;
+    bool m_conductors = false;
 };
 
-std::shared_ptr<StepDraft> writeDraft(const QString& path, const TopoDS_Shape& part,
-                                      const QList<ConductorGroup>& groups, QString* errorDetail,
-                                      const Message_ProgressRange& progress)
+// The file of a translation: the header and the part's entities, then the groups' written out
+// before. What OpenCASCADE's own write gives, with the part's entities ahead.
+bool writeTranslation(const Translation& t, const QString& path, const Message_ProgressRange& range)
+{
+    const std::lock_guard<std::mutex> alone(OccUtils::stepTranslation());
+    const opencascade::handle<StepData_StepModel> model = t.model();
+    StepData_StepWriter head(model);
+    head.SendModel(t.protocol(), true);
+    head.SendData();
+    if (!sendEntities(head, t, t.conductorEntities + 1, model->NbEntities(), range))
+        return false;
+    StepData_StepWriter end(model);
+    end.EndSec();
+    end.EndFile();
+    std::ofstream file(QFile::encodeName(path).toStdString(), std::ios::binary | std::ios::trunc);
+    file << "ISO-10303-21;\n";
+    const bool written = head.Print(file) && (!t.conductorText || t.conductorText->Print(file)) && end.Print(file);
+    file.close();
+    if (!written || !file)
+        qWarning() << "writeStepFile: Write failed:" << path;
+    return written && file;
+}
+
+// The part translated into draft, the groups too unless draft holds them already, and the file
+// written. Each step runs on a thread of its own, left to end alone on Cancel, owning the draft
+// (which goes when the last of them ends): OpenCASCADE 7.6's translator reports only in part.
+// False on failure or a break.
+bool finishDraft(const std::shared_ptr<StepDraft>& draft, const TopoDS_Shape& part,
+                 const QList<ConductorGroup>& groups, const Message_ProgressRange& progress)
 {
     if (part.IsNull()) {
         qWarning() << "writeStepFile: main part is null";
-        return nullptr;
+        return false;
     }
     Message_ProgressScope scope(progress, nullptr, kTransferShare + kWriteShare);
-    StepScratch::removeAbandoned(QDir::tempPath());
-    auto draft = std::make_shared<StepDraft>();
-    draft->scratch = std::make_unique<QTemporaryDir>(
-        QDir(QDir::tempPath()).filePath(StepScratch::folderPrefix() + QStringLiteral("XXXXXX")));
-    QTemporaryDir& scratch = *draft->scratch;
-    draft->lock = std::make_unique<QLockFile>(scratch.isValid() ? scratch.filePath(StepScratch::lockName()) : QString());
-    if (!scratch.isValid() || !draft->lock->tryLock(0)) {
-        const QString reason = scratch.isValid()
-                                   ? trStep(QT_TRANSLATE_NOOP("StepExporter", "The temporary folder cannot be locked."))
-                                   : scratch.errorString();
-        if (errorDetail)
-            *errorDetail = reason;
-        qWarning() << "writeStepFile: no scratch folder:" << reason;
-        return nullptr;
-    }
-    draft->path = scratch.filePath(QFileInfo(path).fileName().isEmpty() ? QStringLiteral("export.step")
-                                                                         : QFileInfo(path).fileName());
-
-    // OpenCASCADE 7.6's writer reports the translation only in part and the write not at all
-    // (seconds each on a big design): each runs on a thread of its own, left to end alone on
-    // Cancel, owning the document, the writer and the folder (which go when the last of them
-    // ends). The translation reads the part and the groups, which nothing changes after.
-    const auto translation = std::make_shared<Translation>();
-    const bool transferred = runFollowed(
+    const bool translated = runFollowed(
         scope.Next(kTransferShare), StepExporter::kTransferStage, "writeStepFile: transfer",
-        [translation, part, groups](const Message_ProgressRange& range) {
-            const std::lock_guard<std::mutex> alone(OccUtils::stepTranslation());
-            applyStepWriteParameters();
-            translation->writer = std::make_unique<STEPCAFControl_Writer>();
-            translation->app->NewDocument("MDTV-XCAF", translation->doc);
-            const opencascade::handle<XCAFDoc_ShapeTool> tool =
-                XCAFDoc_DocumentTool::ShapeTool(translation->doc->Main());
-            addNamedShape(tool, part, QStringLiteral("Vantorquelle_Piece"));
-            for (const ConductorGroup& group : groups)
-                if (!group.shape.IsNull())
-                    addNamedShape(tool, group.shape, groupStepName(group.name));
-            if (!translation->writer->Transfer(translation->doc, STEPControl_AsIs, nullptr, range)) {
-                qWarning() << "writeStepFile: XCAF Transfer failed";
+        [draft, part, groups](const Message_ProgressRange& range) {
+            Message_ProgressScope steps(range, nullptr, 2.0);
+            if (!draft->holdsConductors(groups) && !draft->translateConductors(groups, steps.Next()))
                 return false;
-            }
-            return true;
+            return draft->translatePart(part, steps.Next());
         });
     // OpenCASCADE's translators turn a failed allocation into a failed translation: a shortage
     // that lasts is told as one.
-    if (!transferred && !scope.UserBreak())
+    if (!translated && !scope.UserBreak())
         OutOfMemory::ensureHeadroom();
-    if (!transferred || !scope.More())
-        return nullptr;
-    const QString target = draft->path;
-    const bool written = runFollowed(
-        scope.Next(kWriteShare), StepExporter::kWriteStage, "writeStepFile: write",
-        [translation, draft, target](const Message_ProgressRange&) {
-            const std::lock_guard<std::mutex> alone(OccUtils::stepTranslation());
-            const IFSelect_ReturnStatus status = translation->writer->Write(target.toUtf8().constData());
-            if (status != IFSelect_RetDone) {
-                qWarning() << "writeStepFile: Write failed (status" << int(status) << ")";
-                return false;
-            }
-            return true;
-        });
+    if (!translated || !scope.More())
+        return false;
+    std::shared_ptr<Translation> translation = draft->takeTranslation();
+    const QString target = draft->path();
+    const bool written = runFollowed(scope.Next(kWriteShare), StepExporter::kWriteStage, "writeStepFile: write",
+                                     [draft, translation, target](const Message_ProgressRange& range) {
+                                         return writeTranslation(*translation, target, range);
+                                     });
     // The model and the document go on a thread of their own.
-    Jobs::release(translation);
+    Jobs::release(std::move(translation));
     if (!written && !scope.UserBreak())
         OutOfMemory::ensureHeadroom();
-    if (!written || !scope.More())
-        return nullptr;
-    return draft;
+    return written && scope.More();
 }
 
 bool commitDraft(const StepDraft& draft, const QString& path, QString* errorDetail)
 {
-    QFile produced(draft.path);
+    QFile produced(draft.path());
     if (!produced.open(QIODevice::ReadOnly)) {
         if (errorDetail)
             *errorDetail = produced.errorString();
-        qWarning() << "writeStepFile: cannot read back" << draft.path << produced.errorString();
+        qWarning() << "writeStepFile: cannot read back" << draft.path() << produced.errorString();
         return false;
     }
     // By blocks: a big design's file is not held in memory whole.
@@ -284,9 +403,21 @@ StepExportSummary exportHere(const QString& path, const AssemblyInput& input, co
 {
     StepExportSummary summary;
     Message_ProgressScope scope(progress, nullptr, 100.0);
+    QString detail;
+    const std::shared_ptr<StepDraft> draft = StepDraft::open(path, &detail);
+    if (!draft) {
+        summary.error =
+            trStep(QT_TRANSLATE_NOOP("StepExporter", "Failed to write the STEP file.")) + QLatin1Char('\n') + detail;
+        return summary;
+    }
+    // The conductor groups are translated as soon as they are made, beside the carving.
+    const ConductorsReady translate = [draft](const QList<ConductorGroup>& groups, const Message_ProgressRange& range) {
+        OccUtils::guardedCall(false, "STEP conductors",
+                              [&] { return draft->translateConductors(groups, range, true); });
+    };
     Message_ProgressScope carving(scope.Next(kCarvingShare), StepExporter::kCarvingStage, 1.0);
-    const AssemblyResult result = cache ? cache->assembly(input, options, carving.Next())
-                                        : StepExporter::buildAssembly(input, options, carving.Next());
+    const AssemblyResult result = cache ? cache->assembly(input, options, carving.Next(), translate)
+                                        : StepExporter::buildAssembly(input, options, carving.Next(), translate);
     if (result.cancelled || !scope.More()) {
         summary.cancelled = true;
         return summary;
@@ -298,9 +429,7 @@ StepExportSummary exportHere(const QString& path, const AssemblyInput& input, co
     copyAssemblyCounts(result, summary);
     // The translation needs room of its own: a shortage shows here rather than inside it.
     OutOfMemory::ensureHeadroom();
-    QString detail;
-    const std::shared_ptr<StepDraft> draft =
-        writeDraft(path, result.part, result.conductors, &detail, scope.Next(kTransferShare + kWriteShare));
+    const bool finished = finishDraft(draft, result.part, result.conductors, scope.Next(kTransferShare + kWriteShare));
     if (scope.UserBreak()) {
         // The translation or the write may still read the carved part: it is no one else's now.
         if (cache)
@@ -310,7 +439,7 @@ StepExportSummary exportHere(const QString& path, const AssemblyInput& input, co
         summary.cancelled = true;
         return summary;
     }
-    summary.success = draft && commitDraft(*draft, path, &detail);
+    summary.success = finished && commitDraft(*draft, path, &detail);
     if (!summary.success) {
         summary.error = trStep(QT_TRANSLATE_NOOP("StepExporter", "Failed to write the STEP file."));
         if (!detail.isEmpty())
@@ -328,8 +457,8 @@ StepExportSummary exportHere(const QString& path, const AssemblyInput& input, co
 bool StepExporter::writeStepFile(const QString& path, const TopoDS_Shape& part, const QList<ConductorGroup>& groups,
                                  QString* errorDetail, const Message_ProgressRange& progress)
 {
-    const std::shared_ptr<StepDraft> draft = writeDraft(path, part, groups, errorDetail, progress);
-    return draft && commitDraft(*draft, path, errorDetail);
+    const std::shared_ptr<StepDraft> draft = StepDraft::open(path, errorDetail);
+    return draft && finishDraft(draft, part, groups, progress) && commitDraft(*draft, path, errorDetail);
 }
 
 StepExportSummary StepExporter::exportStep(const QString& path, const AssemblyInput& input,

@@ -65,13 +65,16 @@ public:
                               const Message_ProgressRange& progress = Message_ProgressRange());
 
     // The assembly: the volumes collected and built, the part carved (carving.h), the conductor
-    // grouped. A break asked through progress gives a result marked cancelled.
+    // grouped beside the carving (and told to conductorsReady as soon as it is). A break asked
+    // through progress gives a result marked cancelled.
     static AssemblyResult buildAssembly(const AssemblyInput& input, const ExportOptions& options,
-                                        const Message_ProgressRange& progress = Message_ProgressRange());
+                                        const Message_ProgressRange& progress = Message_ProgressRange(),
+                                        const ConductorsReady& conductorsReady = nullptr);
     // The same from the sources already collected from input; tracksMissing as collected.
     static AssemblyResult buildAssembly(const AssemblyInput& input, const QList<VolumeSource>& sources,
                                         int tracksMissing, const ExportOptions& options,
-                                        const Message_ProgressRange& progress = Message_ProgressRange());
+                                        const Message_ProgressRange& progress = Message_ProgressRange(),
+                                        const ConductorsReady& conductorsReady = nullptr);
 
     // Volumes
     // tracksMissing, when given, counts the routes whose solid could not be built.
@@ -81,7 +84,9 @@ public:
     static QList<VolumeSource> collectSources(const AssemblyInput& input, const ExportOptions& options,
                                               int* tracksMissing = nullptr);
     static CollectedVolume lengthened(const VolumeSource& source);
-    static QList<CollectedVolume> lengthened(const QList<VolumeSource>& sources);
+    // A break asked through progress leaves the pads not begun as they came.
+    static QList<CollectedVolume> lengthened(const QList<VolumeSource>& sources,
+                                             const Message_ProgressRange& progress = Message_ProgressRange());
     static TopoDS_Shape copyShape(const TopoDS_Shape& shape);
     static double volumeOf(const TopoDS_Shape& shape);
     static QList<TopoDS_Shape> solidsOf(const TopoDS_Shape& shape);

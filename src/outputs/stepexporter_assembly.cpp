@@ -16,7 +16,6 @@
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
 #include <Message_ProgressScope.hxx>
-#include <OSD_Parallel.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
@@ -44,6 +43,10 @@ constexpr double kZeroVolume = 1e-7; // mm³: less is no material removed
 const QString kBanner(40, QLatin1Char('='));
 
 constexpr int kMostFacesUnified = 1000;
+
+// The threads that fuse the conductor groups beside the carving: a few keep up with the cut,
+// more cost more processor time than the wait they save.
+constexpr size_t kFusingHelpers = 2;
 
 int faceCount(const TopoDS_Shape& shape)
 {
@@ -86,37 +89,17 @@ std::optional<AssemblyVolume> buildVolume(const CollectedVolume& volume)
     return AssemblyVolume{volume.kind, volume.name, volume.shape, volume.featureHint, shape, feature};
 }
 
-// One step of scope for each of count jobs run side by side, each job closing its own; the
-// scope outlives the jobs.
-std::vector<Message_ProgressRange> jobRanges(Message_ProgressScope& scope, qsizetype count)
-{
-    std::vector<Message_ProgressRange> ranges;
-    ranges.reserve(size_t(count));
-    for (qsizetype i = 0; i < count; ++i)
-        ranges.push_back(scope.Next());
-    return ranges;
-}
-
 QList<AssemblyVolume> buildVolumes(const QList<CollectedVolume>& collected, const Message_ProgressRange& progress)
 {
-    // Each volume is healed on its own deep copy: they run side by side, each result the one it
-    // would be alone, and the list keeps the collection order.
+    // One after the other on this thread: each is small work that walks its shapes' reference
+    // counts, and side by side they cost more processor time than the wait they save (at 50
+    // components, eight threads took 0.9 s of processor time where one took 0.37 s, for a quarter
+    // of a second less wait).
     std::vector<std::optional<AssemblyVolume>> results(size_t(collected.size()));
     Message_ProgressScope scope(progress, nullptr, double(std::max<qsizetype>(collected.size(), 1)));
-    std::vector<Message_ProgressRange> ranges = jobRanges(scope, collected.size());
-    // A helper thread that runs short of memory refuses the whole assembly, not the one volume.
-    std::atomic<bool> enough{true};
-    OSD_Parallel::For(0, int(collected.size()), [&](int i) {
-        if (ranges[size_t(i)].UserBreak())
-            return;
-        enough = OutOfMemory::survive([&] {
-                     results[size_t(i)] = OccUtils::guardedCall(std::optional<AssemblyVolume>(), "buildAssembly volume",
-                                                                [&] { return buildVolume(collected.at(i)); });
-                 }) && enough;
-        ranges[size_t(i)].Close();
-    });
-    if (!enough)
-        throw std::bad_alloc();
+    for (qsizetype i = 0; i < collected.size() && scope.More(); ++i, scope.Next())
+        results[size_t(i)] = OccUtils::guardedCall(std::optional<AssemblyVolume>(), "buildAssembly volume",
+                                                   [&] { return buildVolume(collected.at(i)); });
     QList<AssemblyVolume> built;
     for (std::optional<AssemblyVolume>& result : results)
         if (result)
@@ -287,13 +270,15 @@ void groupConductors(const QList<AssemblyVolume>& volumes, AssemblyResult& resul
     const std::vector<std::pair<QString, Group>> ordered(groups.begin(), groups.end());
     std::vector<ConductorGroup> fused(ordered.size());
     std::vector<int> notFused(ordered.size(), 0);
-    Message_ProgressScope scope(progress, nullptr, double(std::max<size_t>(ordered.size(), 1)));
-    std::vector<Message_ProgressRange> ranges = jobRanges(scope, qsizetype(ordered.size()));
-    OSD_Parallel::For(0, int(ordered.size()), [&](int i) {
-        const auto& [key, group] = ordered[size_t(i)];
-        fused[size_t(i)] = fuseGroup(key, group.shapes, group.feature, notFused[size_t(i)], ranges[size_t(i)]);
-        ranges[size_t(i)].Close();
-    });
+    const Jobs::Outcome outcome = Jobs::forEach(
+        progress, "fuseGroup", ordered.size(),
+        [&](size_t i, const Jobs::Stop& stop) {
+            const auto& [key, group] = ordered[i];
+            fused[i] = fuseGroup(key, group.shapes, group.feature, notFused[i], stop.range());
+        },
+        nullptr, nullptr, kFusingHelpers);
+    if (outcome == Jobs::Outcome::OutOfMemory)
+        throw std::bad_alloc();
     for (size_t i = 0; i < ordered.size(); ++i) {
         result.conductors.append(fused[i]);
         result.groupsNotFused += notFused[i];
@@ -307,18 +292,20 @@ void groupConductors(const QList<AssemblyVolume>& volumes, AssemblyResult& resul
 } // namespace
 
 AssemblyResult StepExporter::buildAssembly(const AssemblyInput& input, const ExportOptions& options,
-                                           const Message_ProgressRange& progress)
+                                           const Message_ProgressRange& progress,
+                                           const ConductorsReady& conductorsReady)
 {
     if (input.mainPart.IsNull())
-        return buildAssembly(input, {}, 0, options, progress);
+        return buildAssembly(input, {}, 0, options, progress, conductorsReady);
     int tracksMissing = 0;
     const QList<VolumeSource> sources = collectSources(input, options, &tracksMissing);
-    return buildAssembly(input, sources, tracksMissing, options, progress);
+    return buildAssembly(input, sources, tracksMissing, options, progress, conductorsReady);
 }
 
 AssemblyResult StepExporter::buildAssembly(const AssemblyInput& input, const QList<VolumeSource>& sources,
                                            int tracksMissing, const ExportOptions& options,
-                                           const Message_ProgressRange& progress)
+                                           const Message_ProgressRange& progress,
+                                           const ConductorsReady& conductorsReady)
 {
     AssemblyResult result;
     // Shares of the whole, as the steps took on designs of real size: the carving is most of it.
@@ -339,8 +326,7 @@ AssemblyResult StepExporter::buildAssembly(const AssemblyInput& input, const QLi
     result.tracksMissing = tracksMissing;
     result.partOpen = !TopExp_Explorer(input.mainPart, TopAbs_SOLID).More()
                       && TopExp_Explorer(input.mainPart, TopAbs_FACE).More();
-    const QList<CollectedVolume> collected = lengthened(sources);
-    scope.Next(2.0);
+    const QList<CollectedVolume> collected = lengthened(sources, scope.Next(2.0));
     if (!scope.More())
         return cancelled();
     if (collected.isEmpty()) {
@@ -362,12 +348,15 @@ AssemblyResult StepExporter::buildAssembly(const AssemblyInput& input, const QLi
         qCDebug(lcExport) << "  →" << volume.name;
 
     // The conductor is made of the volumes, whatever the carving does: it is fused beside the
-    // carving, both reading the volumes without changing them (non-destructive booleans). It is
-    // left to end alone on Cancel, so it reports on nothing of the caller's.
+    // carving, both reading the volumes without changing them (non-destructive booleans), and
+    // told as soon as it is made (a file's writer takes it on there). It is left to end alone on
+    // Cancel, so it reports on nothing of the caller's.
     Jobs::Job<AssemblyResult> grouping("buildAssembly: conductor", Jobs::Reads::Owned,
-                                       [own = QList<AssemblyVolume>(volumes)](const Jobs::Stop& stop) {
+                                       [own = QList<AssemblyVolume>(volumes), conductorsReady](const Jobs::Stop& stop) {
                                            AssemblyResult grouped;
                                            groupConductors(own, grouped, stop.range());
+                                           if (conductorsReady && !stop.requested())
+                                               conductorsReady(grouped.conductors, stop.range());
                                            return grouped;
                                        });
     const Carving::Result carved = Carving::carve(input.mainPart, volumes, options.baseFuzzy, scope.Next(82.0));

@@ -14,8 +14,8 @@
 #include <BRepGProp.hxx>
 #include <BRepLib.hxx>
 #include <Bnd_Box.hxx>
+#include <Message_ProgressScope.hxx>
 #include <GProp_GProps.hxx>
-#include <OSD_Parallel.hxx>
 #include <ShapeUpgrade_UnifySameDomain.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
@@ -406,7 +406,8 @@ CollectedVolume StepExporter::lengthened(const VolumeSource& source)
     return volume;
 }
 
-QList<CollectedVolume> StepExporter::lengthened(const QList<VolumeSource>& sources)
+QList<CollectedVolume> StepExporter::lengthened(const QList<VolumeSource>& sources,
+                                                const Message_ProgressRange& progress)
 {
     // Pads placed from one shared solid (a footprint's thousands of identical pads) by a shift
     // and a turn about Z are lengthened once: lengthening downward commutes with such a
@@ -440,21 +441,22 @@ QList<CollectedVolume> StepExporter::lengthened(const QList<VolumeSource>& sourc
         jobOf[size_t(i)] = int(jobs.size());
         jobs.push_back(source);
     }
-    // Each runs on its own shapes: side by side, each result the one it would be alone.
+    // One after the other on this thread: each is small work that walks its shapes' reference
+    // counts, and side by side they cost more processor time than the wait they save.
     std::vector<CollectedVolume> results(jobs.size());
-    // A helper thread that runs short of memory refuses them all, not one pad left short.
-    std::atomic<bool> enough{true};
-    OSD_Parallel::For(0, int(jobs.size()), [&](int j) {
-        enough = OutOfMemory::survive([&] { results[size_t(j)] = lengthened(jobs[size_t(j)]); }) && enough;
-    });
-    if (!enough)
-        throw std::bad_alloc();
+    Message_ProgressScope scope(progress, nullptr, double(std::max<size_t>(jobs.size(), 1)));
+    for (size_t j = 0; j < jobs.size() && scope.More(); ++j, scope.Next())
+        results[j] = lengthened(jobs[j]);
 
     QList<CollectedVolume> volumes;
     volumes.reserve(sources.size());
     for (int i = 0; i < sources.size(); ++i) {
         CollectedVolume volume = sources.at(i).volume;
         const CollectedVolume& result = results[size_t(jobOf[size_t(i)])];
+        if (result.shape.IsNull()) { // not begun: a break came first
+            volumes.append(volume);
+            continue;
+        }
         volume.shape = unplaced(sources.at(i)) ? result.shape.Moved(volume.shape.Location()) : result.shape;
         volume.checked = result.checked;
         volumes.append(volume);

@@ -8,6 +8,7 @@
 #include "outputs/printplangenerator.h"
 #include "components/footprintmanager.h"
 #include "outputs/carving_p.h"
+#include "outputs/assemblycache.h"
 #include "outputs/stepexporter.h"
 #include "routing/routingmanager.h"
 
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -39,6 +41,14 @@
 #include <TopoDS_Compound.hxx>
 #include <TopoDS_Face.hxx>
 #include <gp_Pln.hxx>
+#include <Interface_Static.hxx>
+#include <STEPCAFControl_Controller.hxx>
+#include <STEPCAFControl_Writer.hxx>
+#include <TDataStd_Name.hxx>
+#include <TDocStd_Document.hxx>
+#include <XCAFApp_Application.hxx>
+#include <XCAFDoc_DocumentTool.hxx>
+#include <XCAFDoc_ShapeTool.hxx>
 
 #include <gtest/gtest.h>
 
@@ -788,13 +798,20 @@ QByteArray contentOf(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-TEST(StepExport, ReadsBackAsTheCarvedPartAndItsConductorGroups)
+// Two components of two pads each, and a track of one net whose name needs mending for STEP.
+Board twoComponentsAndATrack()
 {
     Board board;
     board.add(component("R1", gp_Pnt(10, 10, 5), 2));
     board.add(component("C2", gp_Pnt(30, 10, 5), 2));
     board.routes.append(DesignFixture::route("Net A/B", {QPointF(8.5, 10), QPointF(8.5, 30), QPointF(28.5, 30),
                                                         QPointF(28.5, 10)}, 4.0, 1.0, 0.8));
+    return board;
+}
+
+TEST(StepExport, ReadsBackAsTheCarvedPartAndItsConductorGroups)
+{
+    const Board board = twoComponentsAndATrack();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("carte é.step"));
     const StepExportSummary summary = StepExporter::exportStep(path, board.input(), ExportOptions());
@@ -818,6 +835,101 @@ TEST(StepExport, ReadsBackAsTheCarvedPartAndItsConductorGroups)
     const QByteArray text = contentOf(path);
     EXPECT_TRUE(text.contains("FILE_SCHEMA(('AUTOMOTIVE_DESIGN"));
     EXPECT_TRUE(text.contains("SI_UNIT(.MILLI.,.METRE.)"));
+}
+
+// The entities of a STEP file with their own numbers and references left out, each as often as
+// the file holds it: two files of the same shapes written in another order give the same.
+QMap<QString, int> entitiesOf(const QString& path)
+{
+    const QString text = QString::fromUtf8(contentOf(path));
+    const qsizetype data = text.indexOf(QStringLiteral("\nDATA;"));
+    const qsizetype end = text.lastIndexOf(QStringLiteral("\nENDSEC;"));
+    QMap<QString, int> entities;
+    if (data < 0 || end < data)
+        return entities;
+    static const QRegularExpression reference(QStringLiteral("#[0-9]+"));
+    static const QRegularExpression space(QStringLiteral("\\s+"));
+    for (QString entity : text.mid(data + 6, end - data - 6).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        entity.replace(reference, QStringLiteral("#")).replace(space, QString());
+        if (!entity.isEmpty())
+            ++entities[entity];
+    }
+    return entities;
+}
+
+// The file holds what OpenCASCADE's own writer gives for one document of the part, then each
+// group, translated at once: the groups translated first and written out beside the carving, the
+// part after them, lose nothing, repeat nothing and change nothing, and the part comes first.
+TEST(StepExport, FileHoldsWhatTheToolkitsWriterGivesForTheSameDocument)
+{
+    const Board board = twoComponentsAndATrack();
+    QTemporaryDir dir;
+    const QString exported = dir.filePath(QStringLiteral("export.step"));
+    const StepExportSummary summary = StepExporter::exportStep(exported, board.input(), ExportOptions());
+    ASSERT_TRUE(summary.success) << summary.error.toStdString();
+    const AssemblyResult built = StepExporter::buildAssembly(board.input(), ExportOptions());
+    const QString written = dir.filePath(QStringLiteral("written.step"));
+    ASSERT_TRUE(StepExporter::writeStepFile(written, built.part, built.conductors));
+
+    // The toolkit's road: one document, one translation, one write.
+    const QString reference = dir.filePath(QStringLiteral("reference.step"));
+    {
+        STEPCAFControl_Controller::Init();
+        Interface_Static::SetCVal("write.step.unit", "MM");
+        Interface_Static::SetCVal("write.step.schema", "AP214IS");
+        Interface_Static::SetIVal("write.step.assembly", 1);
+        const opencascade::handle<XCAFApp_Application> app = XCAFApp_Application::GetApplication();
+        opencascade::handle<TDocStd_Document> doc;
+        app->NewDocument("MDTV-XCAF", doc);
+        const opencascade::handle<XCAFDoc_ShapeTool> tool = XCAFDoc_DocumentTool::ShapeTool(doc->Main());
+        const auto add = [&](const TopoDS_Shape& shape, const QString& name) {
+            const TDF_Label label = tool->NewShape();
+            tool->SetShape(label, shape);
+            TDataStd_Name::Set(label, TCollection_ExtendedString(name.toUtf8().constData(), true));
+        };
+        add(built.part, QStringLiteral("Vantorquelle_Piece"));
+        for (const ConductorGroup& group : built.conductors)
+            add(group.shape, QStringLiteral("Cond_") + QString(group.name).replace(QLatin1Char(' '), QLatin1Char('_'))
+                                                          .replace(QLatin1Char('/'), QLatin1Char('_')));
+        STEPCAFControl_Writer writer;
+        ASSERT_TRUE(writer.Perform(doc, reference.toUtf8().constData()));
+        app->Close(doc);
+    }
+    const QMap<QString, int> expected = entitiesOf(reference);
+    ASSERT_GT(expected.size(), 100);
+    for (const QString& path : {written, exported}) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_EQ(entitiesOf(path), expected);
+        EXPECT_EQ(DesignFixture::readStep(path).names,
+                  (QStringList{"Vantorquelle_Piece", "Cond_C2", "Cond_Piste_Net_A_B", "Cond_R1"}));
+    }
+}
+
+// The groups are translated while the carving runs on the same volumes, and the translator marks
+// the faces it reads: it is given copies, and the assembly's own shapes come out of the export as
+// they went in (as an assembly built alike and never written has them).
+TEST(StepExport, ConductorsTranslatedBesideTheCarvingAreLeftAsTheyWere)
+{
+    Board board;
+    board.add(component("R1", gp_Pnt(10, 10, 5), 2));
+    board.add(component("C2", gp_Pnt(30, 10, 5), 3));
+    const auto marks = [](const QList<ConductorGroup>& groups) {
+        QList<int> flags;
+        for (const ConductorGroup& group : groups)
+            for (TopExp_Explorer it(group.shape, TopAbs_FACE); it.More(); it.Next())
+                flags << (int(it.Current().Checked()) | int(it.Current().Modified()) << 1);
+        return flags;
+    };
+    const QList<int> unwritten = marks(StepExporter::buildAssembly(board.input(), ExportOptions()).conductors);
+    ASSERT_FALSE(unwritten.isEmpty());
+    QTemporaryDir dir;
+    AssemblyCache cache;
+    ASSERT_TRUE(StepExporter::exportStep(dir.filePath(QStringLiteral("board.step")), board.input(), ExportOptions(),
+                                         &cache)
+                    .success);
+    const AssemblyResult kept = cache.assembly(board.input(), ExportOptions());
+    ASSERT_TRUE(cache.lastWasReused());
+    EXPECT_EQ(marks(kept.conductors), unwritten);
 }
 
 // A part one of whose solids fails the validity check (a bowtie prism, whose end faces' wires
