@@ -18,7 +18,8 @@
 // use the process's CPU time, steadier on a shared machine but counting the worker threads
 // that lengthen the pads, waiting included: an upper bound of the export's share. peak_MB is the
 // resident memory the export adds at its peak over what the process held before it, rss_MB what
-// it still holds after it (Linux).
+// it still holds after it (Linux); settled_peak_MB and floor_peak_MB the same of the pairs' export
+// and floor, each begun once what the other left is given back (medians; peak_ratio theirs).
 // The window exports with the routing model's route solids already built by the track display:
 // ratio counts that case; ratio_cold adds building every route solid during the export, and
 // routes_cold_s / routes_pairwise_s compare that build with the running union of each route.
@@ -264,14 +265,22 @@ void BM_StepExport(benchmark::State& state)
             Jobs::waitForAll();
             OutOfMemory::releaseFreedMemory();
         };
-        std::vector<double> wallRatios, cpuRatios, floors, exports;
+        // Each one's memory peak over what the process held as it began, given back to the system.
+        std::vector<double> wallRatios, cpuRatios, floors, exports, floorPeaks, exportPeaks;
+        const auto peakSince = [](long rss) { return double(BenchMemory::statusKb("VmHWM") - rss) / 1024.0; };
         for (int pair = 0; pair < 5; ++pair) {
             settle();
+            long rss = BenchMemory::statusKb("VmRSS");
+            BenchMemory::resetPeak();
             const Floor f = floorOnce(false);
+            floorPeaks.push_back(peakSince(rss));
             settle();
+            rss = BenchMemory::statusKb("VmRSS");
+            BenchMemory::resetPeak();
             timer.restart();
             benchmark::DoNotOptimize(StepExporter::exportStep(path, board.input(), options));
             const double wall = seconds(timer), cpu = timer.cpu();
+            exportPeaks.push_back(peakSince(rss));
             wallRatios.push_back(wall / f.wall);
             cpuRatios.push_back(cpu / f.cpu);
             floors.push_back(f.wall);
@@ -334,6 +343,9 @@ void BM_StepExport(benchmark::State& state)
         state.counters["one_cut"] = result.carvedInOneCut ? 1 : 0;
         state.counters["cavities"] = result.cavitiesOk;
         state.counters["peak_MB"] = peakMb;
+        state.counters["settled_peak_MB"] = median(exportPeaks);
+        state.counters["floor_peak_MB"] = median(floorPeaks);
+        state.counters["peak_ratio"] = median(exportPeaks) / median(floorPeaks);
         state.counters["rss_MB"] = rssMb;
     }
 }
