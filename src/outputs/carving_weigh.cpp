@@ -6,6 +6,7 @@
 #include "foundation/occutils.h"
 #include "outputs/stepexporter.h"
 
+#include <BOPAlgo_Alerts.hxx>
 #include <BRepAlgoAPI_Common.hxx>
 #include <BRepBndLib.hxx>
 #include <BRep_Tool.hxx>
@@ -85,7 +86,9 @@ bool common(const TopoDS_Shape& solid, const QList<TopoDS_Shape>& tools, const Q
         op.SetRunParallel(false);
         op.SetNonDestructive(true);
         op.Build(progress);
-        if (!op.IsDone() || progress.UserBreak())
+        // Shapes placed so that the intersection makes edges without a valid range leave a common
+        // that may have lost the pieces it should hold: none such is taken.
+        if (!op.IsDone() || progress.UserBreak() || op.HasWarning(STANDARD_TYPE(BOPAlgo_AlertBadPositioning)))
             return false;
         const std::vector<double> held = detail::creditedVolumes(*op.Builder(), solid, toolList, true);
         for (int k = 0; k < members.size(); ++k)

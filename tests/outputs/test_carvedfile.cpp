@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -70,7 +72,29 @@ int unsound(const Boxed& solids)
     return count;
 }
 
-TEST(CarvedFile, ScatteredDesignsOnAManySolidPartNameWhatTheFileHolds)
+struct Scattered
+{
+    unsigned seed;
+    int components;
+};
+
+void PrintTo(const Scattered& row, std::ostream* out)
+{
+    *out << "seed " << row.seed << ", " << row.components << " components";
+}
+
+class CarvedFile : public ::testing::TestWithParam<Scattered>
+{
+};
+
+// In seed 202 the common of one cavity with a solid of the part comes back with edges placed out
+// of range: that common had lost what the cavity holds, and the cavity went unnamed.
+INSTANTIATE_TEST_SUITE_P(Seeds, CarvedFile, ::testing::Values(Scattered{11, 20}, Scattered{12, 24}, Scattered{202, 30}),
+                         [](const ::testing::TestParamInfo<Scattered>& info) {
+                             return "Seed" + std::to_string(info.param.seed);
+                         });
+
+TEST_P(CarvedFile, ScatteredDesignOnAManySolidPartNamesWhatTheFileHolds)
 {
     const StepImportResult read =
         StepImporter::importStep(QStringLiteral(VTQ_TEST_DATA_DIR "/parts/StickHub_models.step"));
@@ -79,47 +103,49 @@ TEST(CarvedFile, ScatteredDesignsOnAManySolidPartNameWhatTheFileHolds)
     // Some of the part's own solids come unsound (letters of a model's print, edges under a
     // micron): the file may keep those, as they came, and the summary says so.
     const int unsoundOriginals = unsound(boxedSolids(hub));
-    const struct
-    {
-        unsigned seed;
-        int components;
-    } rows[] = {{11, 20}, {12, 24}};
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.seed);
-        QString reason;
-        const DesignFixture::Design design = DesignFixture::scatteredDesign(hub, row.seed, row.components, &reason);
-        if (design.part.IsNull())
-            GTEST_SKIP() << reason.toStdString();
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("hub.step"));
-        const StepExportSummary summary = StepExporter::exportStep(path, design.input(), ExportOptions());
-        ASSERT_TRUE(summary.success) << summary.error.toStdString();
-        const DesignFixture::ReadBack back = DesignFixture::readStep(path);
-        ASSERT_FALSE(back.shapes.isEmpty());
-        const Boxed written = boxedSolids(back.shapes.first());
-        const int unsoundWritten = unsound(written);
-        EXPECT_LE(unsoundWritten, unsoundOriginals);
-        EXPECT_EQ(summary.partInvalid, unsoundWritten > 0);
-        const QList<CollectedVolume> volumes = StepExporter::collectVolumes(design.input(), ExportOptions());
-        QStringList holding;
-        double held = 0.0;
-        for (const CollectedVolume& volume : volumes) {
-            const double in = heldBy(written, volume.shape);
-            if (in > 1e-3) {
-                holding.append(volume.name);
-                held += in;
-            }
+    QString reason;
+    const DesignFixture::Design design =
+        DesignFixture::scatteredDesign(hub, GetParam().seed, GetParam().components, &reason);
+    if (design.part.IsNull())
+        GTEST_SKIP() << reason.toStdString();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("hub.step"));
+    const StepExportSummary summary = StepExporter::exportStep(path, design.input(), ExportOptions());
+    ASSERT_TRUE(summary.success) << summary.error.toStdString();
+    const DesignFixture::ReadBack back = DesignFixture::readStep(path);
+    ASSERT_FALSE(back.shapes.isEmpty());
+    const Boxed written = boxedSolids(back.shapes.first());
+    const int unsoundWritten = unsound(written);
+    EXPECT_LE(unsoundWritten, unsoundOriginals);
+    EXPECT_EQ(summary.partInvalid, unsoundWritten > 0);
+    const QList<CollectedVolume> volumes = StepExporter::collectVolumes(design.input(), ExportOptions());
+    QStringList holding;
+    QList<TopoDS_Shape> holders;
+    for (const CollectedVolume& volume : volumes) {
+        if (heldBy(written, volume.shape) > 1e-3) {
+            holding.append(volume.name);
+            holders.append(volume.shape);
         }
-        QStringList named = summary.cavitiesNotCut;
-        holding.sort();
-        named.sort();
-        EXPECT_EQ(holding.join(' ').toStdString(), named.join(' ').toStdString());
-        // Beside what the named cavities hold, the file keeps what the independent cut keeps.
-        double total = 0.0;
-        for (const auto& [solid, box] : written)
-            total += TestSupport::volumeOf(solid);
-        EXPECT_NEAR(total - held, independentCut(hub, volumes), 0.05);
     }
+    QStringList named = summary.cavitiesNotCut;
+    holding.sort();
+    named.sort();
+    EXPECT_EQ(holding.join(' ').toStdString(), named.join(' ').toStdString());
+    // What the holding volumes hold together, counted once where two of them overlap.
+    double held = 0.0;
+    for (const auto& [solid, box] : written) {
+        QList<TopoDS_Shape> tools;
+        for (const TopoDS_Shape& holder : std::as_const(holders))
+            if (!boxOf(holder).IsOut(box))
+                tools.append(holder);
+        if (!tools.isEmpty())
+            held += TestSupport::volumeOf(solid) - TestSupport::volumeOf(DesignFixture::cutOf(solid, tools));
+    }
+    // Beside what the named cavities hold, the file keeps what the independent cut keeps.
+    double total = 0.0;
+    for (const auto& [solid, box] : written)
+        total += TestSupport::volumeOf(solid);
+    EXPECT_NEAR(total - held, independentCut(hub, volumes), 0.05);
 }
 
 } // namespace
