@@ -1,5 +1,6 @@
 #include "foundation/meshselfcrossing.h"
 #include "foundation/meshgrid.h"
+#include "foundation/meshpairscreen.h"
 #include "foundation/outofmemory.h"
 #include "foundation/stlmesh.h"
 
@@ -191,6 +192,21 @@ bool trianglesCross(const StlMesh& mesh, int a, const Corners& ta, int b, const 
     return std::min(hiA, hiB) - std::max(loA, loB) > eps;
 }
 
+// Whether two triangles share a node.
+bool shareNode(const StlMesh& mesh, int a, int b)
+{
+    const auto& na = mesh.triangles[std::size_t(a)];
+    const auto& nb = mesh.triangles[std::size_t(b)];
+    for (const int n : na)
+        if (n == nb[0] || n == nb[1] || n == nb[2])
+            return true;
+    return false;
+}
+
+// The pairs screened at once: a few rows of a cell of the grid's usual size, in a buffer of the
+// size the cells' own lists take.
+constexpr std::size_t kPairsPerScreen = 1 << 10;
+
 } // namespace
 
 std::vector<std::array<int, 3>> trianglesAcross(const StlMesh& mesh)
@@ -260,18 +276,14 @@ MeshCrossings findCrossings(const StlMesh& mesh, const std::vector<int>& compone
         double size;
         int triangle, shell;
     };
-    // What the pairs of a cell are first judged by: the boxes, in floats laid out axis by axis, so
-    // that one box is held against four others at once; then the nodes. Rounding to the nearest
-    // float keeps the order of any two values, so boxes that meet still meet; the few more that
-    // come to meet part as filed and never cross.
+    // What the pairs of a cell are first judged by: the boxes, in floats laid out axis by axis;
+    // then the nodes. Rounding to the nearest float keeps the order of any two values, so boxes
+    // that meet still meet; the few more that come to meet part as filed and never cross.
     struct Listed
     {
-        std::vector<float> box[6]; // low x, y, z, high x, y, z
-        std::vector<std::array<int, 3>> nodes;
-        std::vector<int> nodesHere; // bit k: the triangle's node k lies in this cell
+        CellListing cell;
+        ScreenedPairs pairs;
         std::vector<Facet> facets;
-        std::vector<std::int32_t> meets;
-        std::vector<int> meeting;
     };
     // Whether the corners meet the plane at no more than one of them: beyond slack all on one side
     // but for one on the plane.
@@ -287,13 +299,9 @@ MeshCrossings findCrossings(const StlMesh& mesh, const std::vector<int>& compone
     const auto crossesIn = [&](std::size_t cell, Listed& listed) {
         const int* first = grid.begin(cell);
         const std::size_t size = grid.size(cell);
-        for (auto& b : listed.box)
-            b.resize(size);
-        listed.nodes.resize(size);
-        listed.nodesHere.resize(size);
+        CellListing& cl = listed.cell;
+        cl.resize(size);
         listed.facets.resize(size);
-        listed.meets.resize(size);
-        listed.meeting.resize(size);
         for (std::size_t i = 0; i < size; ++i) {
             const int t = first[i];
             Facet& f = listed.facets[i];
@@ -309,82 +317,55 @@ MeshCrossings findCrossings(const StlMesh& mesh, const std::vector<int>& compone
             f.shell = component[std::size_t(t)];
             const MeshGrid::Box box = grid.boxOf(c.p[0], c.p[1], c.p[2]);
             for (std::size_t k = 0; k < 3; ++k) {
-                listed.box[k][i] = float(box.low[k]);
-                listed.box[k + 3][i] = float(box.high[k]);
+                cl.box[k][i] = float(box.low[k]);
+                cl.box[k + 3][i] = float(box.high[k]);
             }
-            const std::array<int, 3>& nodes = listed.nodes[i] = mesh.triangles[std::size_t(t)];
-            listed.nodesHere[i] = int(nodeCell[std::size_t(nodes[0])] == int(cell))
+            const std::array<int, 3>& nodes = mesh.triangles[std::size_t(t)];
+            for (std::size_t k = 0; k < 3; ++k)
+                cl.node[k][i] = nodes[k];
+            cl.nodesHere[i] = int(nodeCell[std::size_t(nodes[0])] == int(cell))
                 | int(nodeCell[std::size_t(nodes[1])] == int(cell)) << 1 | int(nodeCell[std::size_t(nodes[2])] == int(cell)) << 2;
         }
-        const float *lx = listed.box[0].data(), *ly = listed.box[1].data(), *lz = listed.box[2].data();
-        const float *hx = listed.box[3].data(), *hy = listed.box[4].data(), *hz = listed.box[5].data();
-        std::int32_t* meets = listed.meets.data();
-        int* meeting = listed.meeting.data();
-        for (int x = 0; x + 1 < int(size); ++x) {
-            // The boxes meeting x's, each told by a mask of every bit, then gathered without a
-            // branch: which they are can't be foreseen.
-            const float lxx = lx[x], lyx = ly[x], lzx = lz[x], hxx = hx[x], hyx = hy[x], hzx = hz[x];
-            for (int y = x + 1; y < int(size); ++y) {
-                const std::int32_t inX = lx[y] <= hxx ? -1 : 0, inX2 = hx[y] >= lxx ? -1 : 0;
-                const std::int32_t inY = ly[y] <= hyx ? -1 : 0, inY2 = hy[y] >= lyx ? -1 : 0;
-                const std::int32_t inZ = lz[y] <= hzx ? -1 : 0, inZ2 = hz[y] >= lzx ? -1 : 0;
-                meets[y] = inX & inX2 & inY & inY2 & inZ & inZ2;
-            }
-            std::size_t count = 0;
-            for (int y = x + 1; y < int(size); ++y) {
-                meeting[count] = y;
-                count -= std::size_t(std::ptrdiff_t(meets[y]));
-            }
-            const std::array<int, 3>& na = listed.nodes[std::size_t(x)];
-            const int n0 = na[0], n1 = na[1], n2 = na[2];
-            const int here = listed.nodesHere[std::size_t(x)];
-            for (std::size_t k = 0; k < count; ++k) {
-                const std::size_t y = std::size_t(meeting[k]);
-                // Neighbours across a side meet along it only, or lie folded on one another
-                // facing opposite ways.
-                const std::array<int, 3>& nb = listed.nodes[y];
-                const int m0 = nb[0], m1 = nb[1], m2 = nb[2];
-                const int s0 = (n0 == m0) | (n0 == m1) | (n0 == m2);
-                const int s1 = (n1 == m0) | (n1 == m1) | (n1 == m2);
-                const int s2 = (n2 == m0) | (n2 == m1) | (n2 == m2);
-                const int shared = s0 + s1 + s2;
-                if (shared >= 2)
-                    continue;
-                const int hereOne = (s0 | s1 << 1 | s2 << 2) & here;
-                // A pair is tried in one cell that lists both: the one holding the node they share,
-                // or, for a pair every cell its boxes meet lists, the one holding the lowest corner
-                // of where the boxes overlap.
-                if (shared == 1 && hereOne == 0)
-                    continue;
+        const ScreenedPairs& screened = listed.pairs;
+        for (int from = 0; from + 1 < int(size);) {
+            const int to = screenPairs(cl, from, kPairsPerScreen, listed.pairs);
+            std::size_t k = 0;
+            for (int x = from; x < to; ++x) {
                 const Facet& fa = listed.facets[std::size_t(x)];
-                const Facet& fb = listed.facets[y];
-                const int a = fa.triangle, b = fb.triangle;
-                const bool sameShell = fa.shell == fb.shell;
-                if (!sameShell && between.load(std::memory_order_relaxed) >= mostBetween + (mostBetween > 0 ? 1 : 0))
-                    continue;
-                // Corners within a thousandth of the triangles' size of the other's plane lie on
-                // it, or within the tolerance when that is nearer: a smooth surface's neighbours
-                // then lie apart at once, and rounding never makes a crossing of a touch.
-                const double slack = std::min(eps, 1e-3 * std::min(fa.size, fb.size));
-                if (apartOrTouchingCorners(fa, fb.corners, slack) || apartOrTouchingCorners(fb, fa.corners, slack))
-                    continue;
-                if (shared == 0 && grid.listedByBox(a) && grid.listedByBox(b)) {
-                    const MeshGrid::Box ba = grid.boxOf(fa.corners.p[0], fa.corners.p[1], fa.corners.p[2]);
-                    const MeshGrid::Box bb = grid.boxOf(fb.corners.p[0], fb.corners.p[1], fb.corners.p[2]);
-                    const gp_XYZ corner(std::max(ba.low[0], bb.low[0]), std::max(ba.low[1], bb.low[1]),
-                                        std::max(ba.low[2], bb.low[2]));
-                    if (grid.cellAt(corner) != int(cell))
+                for (const std::size_t end = screened.rowEnd[std::size_t(x)]; k < end; ++k) {
+                    const Facet& fb = listed.facets[std::size_t(screened.others[k])];
+                    const int a = fa.triangle, b = fb.triangle;
+                    const bool sameShell = fa.shell == fb.shell;
+                    if (!sameShell && between.load(std::memory_order_relaxed) >= mostBetween + (mostBetween > 0 ? 1 : 0))
                         continue;
-                }
-                if (!trianglesCross(mesh, a, fa.corners, b, fb.corners, eps, slack, sides))
-                    continue;
-                if (sameShell)
-                    return true;
-                if (++between <= mostBetween) {
-                    const std::lock_guard<std::mutex> lock(shellPairsMutex);
-                    shellPairs.insert(std::minmax(fa.shell, fb.shell));
+                    // Corners within a thousandth of the triangles' size of the other's plane lie on
+                    // it, or within the tolerance when that is nearer: a smooth surface's neighbours
+                    // then lie apart at once, and rounding never makes a crossing of a touch.
+                    const double slack = std::min(eps, 1e-3 * std::min(fa.size, fb.size));
+                    if (apartOrTouchingCorners(fa, fb.corners, slack) || apartOrTouchingCorners(fb, fa.corners, slack))
+                        continue;
+                    // A pair is tried in one cell that lists both: the one holding the node they
+                    // share (the screen kept it there only), or, for a pair every cell its boxes
+                    // meet lists, the one holding the lowest corner of where the boxes overlap.
+                    if (grid.listedByBox(a) && grid.listedByBox(b) && !shareNode(mesh, a, b)) {
+                        const MeshGrid::Box ba = grid.boxOf(fa.corners.p[0], fa.corners.p[1], fa.corners.p[2]);
+                        const MeshGrid::Box bb = grid.boxOf(fb.corners.p[0], fb.corners.p[1], fb.corners.p[2]);
+                        const gp_XYZ corner(std::max(ba.low[0], bb.low[0]), std::max(ba.low[1], bb.low[1]),
+                                            std::max(ba.low[2], bb.low[2]));
+                        if (grid.cellAt(corner) != int(cell))
+                            continue;
+                    }
+                    if (!trianglesCross(mesh, a, fa.corners, b, fb.corners, eps, slack, sides))
+                        continue;
+                    if (sameShell)
+                        return true;
+                    if (++between <= mostBetween) {
+                        const std::lock_guard<std::mutex> lock(shellPairsMutex);
+                        shellPairs.insert(std::minmax(fa.shell, fb.shell));
+                    }
                 }
             }
+            from = to;
         }
         return false;
     };
