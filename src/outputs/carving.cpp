@@ -4,8 +4,11 @@
 //   1. Cut: the solid cut by every volume that meets it, in rounds at one fuzzy value
 //      (carving_cut.cpp), and taken as its file will give it back: a copy whose tolerances are
 //      worked out again from its geometry. The cut stands when every solid of it is valid with a
-//      volume above zero, it lost no more than its volumes took, and none of its edges and
-//      vertices is left loose by a fuzzy merge (the file's reader would build another shape);
+//      volume above zero, it lost no more than its volumes took, a fuzzy cut whose boolean warned
+//      that it could not split or place an edge leaves what a cut at a tenth of that value leaves
+//      (its split may have misplaced a region: the volumes then still balance), and none of its
+//      edges and vertices is left loose by a fuzzy merge (the file's reader would build another
+//      shape);
 //      otherwise the solid is cut at a tenth of the fuzzy value, exactly, then in halved batches
 //      down to volume by volume.
 //   2. Weigh: what each volume holds of that carved solid, by the one rule (carving_weigh.cpp),
@@ -201,9 +204,10 @@ private:
     {
         // The check of the cut solid takes a fraction of the cut, and reports nothing of its own.
         Message_ProgressScope steps(range, nullptr, 10.0);
-        Attempt made{detail::cutInRounds(from, tools, fuzzy, steps.Next(9.5)), TopoDS_Shape(), false};
+        Attempt made{detail::cutInRounds(from, tools, fuzzy, steps.Next(9.0)), TopoDS_Shape(), false};
         if (stopped(steps))
             return made;
+        const Message_ProgressRange finer = steps.Next(0.5);
         // A boolean turns a failed allocation into no result: a shortage that lasts is told as one,
         // not taken for a cut to make another way.
         if (made.cut.shape.IsNull())
@@ -212,6 +216,15 @@ private:
             return made;
         if (!detail::balanced(from, made.cut, tools, fuzzy))
             return made;
+        if (made.cut.misplaced && fuzzy > 0.0) {
+            const bool agrees = detail::agreesWithFiner(from, made.cut, tools, fuzzy, finer);
+            if (stopped(steps))
+                return made;
+            if (!agrees) {
+                qCDebug(lcExport) << "carving: a cut at fuzzy" << fuzzy << "misplaced a region: refused";
+                return made;
+            }
+        }
         if (StepExporter::solidsOf(made.cut.shape).isEmpty()) {
             // Swallowed whole, but for slivers thinner than the fuzzy value: a solid of a model
             // under a body.

@@ -6,6 +6,7 @@
 #include "foundation/occutils.h"
 #include "outputs/stepexporter.h"
 
+#include <BOPAlgo_Alerts.hxx>
 #include <BOPAlgo_Builder.hxx>
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
@@ -162,6 +163,12 @@ double sliverAllowance(const TopoDS_Shape& solid, const QList<TopoDS_Shape>& too
 
 } // namespace
 
+bool splitMisplaced(const BRepAlgoAPI_BooleanOperation& op)
+{
+    return op.HasWarning(STANDARD_TYPE(BOPAlgo_AlertNotSplittableEdge))
+           || op.HasWarning(STANDARD_TYPE(BOPAlgo_AlertBadPositioning));
+}
+
 Bnd_Box looseBox(const TopoDS_Shape& shape, double gap)
 {
     Bnd_Box box;
@@ -311,13 +318,14 @@ Cut cutInRounds(const TopoDS_Shape& solid, const QList<TopoDS_Shape>& tools, dou
             op.Build(steps.Next(9.0));
             if (!op.IsDone() || !steps.More())
                 return Cut();
+            cut.misplaced = cut.misplaced || splitMisplaced(op);
             const std::vector<double> removed = creditedVolumes(*op.Builder(), cut.shape, toolList, false);
             for (size_t k = 0; k < round.size(); ++k)
                 cut.removed[size_t(round[k])] = removed[k];
             cut.shape = solidsAlone(op.Shape());
             // The tools swallowed all that was left.
             if (StepExporter::solidsOf(cut.shape).isEmpty())
-                return Cut{OccUtils::compoundOf({}), cut.removed};
+                return Cut{OccUtils::compoundOf({}), cut.removed, cut.misplaced};
         }
         return cut;
     });
@@ -343,6 +351,19 @@ bool balanced(const TopoDS_Shape& solid, const Cut& cut, const QList<TopoDS_Shap
             qCDebug(lcExport) << "carving: volumes disagree: solid" << before << "carved" << after << "removed"
                               << removed << "(fuzzy=" << fuzzy << ")";
         return fair;
+    });
+}
+
+bool agreesWithFiner(const TopoDS_Shape& solid, const Cut& cut, const QList<TopoDS_Shape>& tools, double fuzzy,
+                     const Message_ProgressRange& progress)
+{
+    const Cut finer = cutInRounds(solid, tools, 0.1 * fuzzy, progress);
+    if (finer.shape.IsNull() || progress.UserBreak())
+        return false;
+    return OccUtils::guardedCall(false, "agreesWithFiner", [&] {
+        const double before = StepExporter::volumeOf(solid);
+        const double apart = std::abs(StepExporter::volumeOf(cut.shape) - StepExporter::volumeOf(finer.shape));
+        return apart <= 1e-4 * before + 1e-3 + sliverAllowance(solid, tools, fuzzy);
     });
 }
 

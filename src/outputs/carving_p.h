@@ -18,6 +18,7 @@
 #include <vector>
 
 class BOPAlgo_Builder;
+class BRepAlgoAPI_BooleanOperation;
 
 namespace Carving::detail {
 
@@ -26,6 +27,11 @@ namespace Carving::detail {
 // cutting them in that order takes) or, toEach, to every tool holding it.
 std::vector<double> creditedVolumes(const BOPAlgo_Builder& builder, const TopoDS_Shape& object,
                                     const TopTools_ListOfShape& tools, bool toEach);
+
+// Whether a boolean warned that it could not split an edge or could not place one: its split
+// may then put a region of the solid on the wrong side of a tool (the whole cut loses it, or
+// credits it to a tool that does not hold it), and the volumes still balance.
+bool splitMisplaced(const BRepAlgoAPI_BooleanOperation& op);
 
 // --- The cut ---
 
@@ -45,10 +51,17 @@ struct Cut
 {
     TopoDS_Shape shape;          // the solids left (loose faces left out); null when not done
     std::vector<double> removed; // per tool, what it took that no tool before it took
+    bool misplaced = false;      // a boolean of it may have misplaced a region (splitMisplaced)
 };
 // solid cut by tools, in rounds; null shape when a boolean is not done or broken off.
 Cut cutInRounds(const TopoDS_Shape& solid, const QList<TopoDS_Shape>& tools, double fuzzy,
                 const Message_ProgressRange& progress = Message_ProgressRange());
+
+// Whether cut, made at fuzzy and warned that its split may have misplaced a region, leaves as much
+// of solid as a cut of it at a tenth of that value: two splits seldom misplace one region alike.
+// False when that cut is not made or broken off.
+bool agreesWithFiner(const TopoDS_Shape& solid, const Cut& cut, const QList<TopoDS_Shape>& tools, double fuzzy,
+                     const Message_ProgressRange& progress);
 
 // Whether what the cut took from solid is what its tools took of it: a broken boolean keeps or
 // loses whole regions. Material thinner than the fuzzy value next to the tools may go with them.

@@ -6,7 +6,6 @@
 #include "foundation/occutils.h"
 #include "outputs/stepexporter.h"
 
-#include <BOPAlgo_Alerts.hxx>
 #include <BRepAlgoAPI_Common.hxx>
 #include <BRepBndLib.hxx>
 #include <BRep_Tool.hxx>
@@ -86,9 +85,8 @@ bool common(const TopoDS_Shape& solid, const QList<TopoDS_Shape>& tools, const Q
         op.SetRunParallel(false);
         op.SetNonDestructive(true);
         op.Build(progress);
-        // Shapes placed so that the intersection makes edges without a valid range leave a common
-        // that may have lost the pieces it should hold: none such is taken.
-        if (!op.IsDone() || progress.UserBreak() || op.HasWarning(STANDARD_TYPE(BOPAlgo_AlertBadPositioning)))
+        // A common whose split may have misplaced a region may have lost what it should hold.
+        if (!op.IsDone() || progress.UserBreak() || detail::splitMisplaced(op))
             return false;
         const std::vector<double> held = detail::creditedVolumes(*op.Builder(), solid, toolList, true);
         for (int k = 0; k < members.size(); ++k)

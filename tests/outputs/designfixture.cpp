@@ -20,6 +20,7 @@
 #include <BRepAlgoAPI_Common.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepBndLib.hxx>
+#include <BRepClass3d_SolidClassifier.hxx>
 #include <TopTools_ListOfShape.hxx>
 #include <BRepBuilderAPI_NurbsConvert.hxx>
 #include <Bnd_Box.hxx>
@@ -38,6 +39,10 @@
 #include <XCAFDoc_ShapeTool.hxx>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <random>
 #include <cmath>
 #include <random>
 
@@ -295,8 +300,60 @@ double heldBy(const BoxedSolids& solids, const TopoDS_Shape& volume)
     double held = 0.0;
     for (const auto& [solid, box] : solids)
         if (!near.IsOut(box))
-            held += TestSupport::volumeOf(BRepAlgoAPI_Common(solid, volume).Shape());
+            held += takenFrom(solid, {volume}).value_or(std::numeric_limits<double>::quiet_NaN());
     return held;
+}
+
+std::optional<double> takenFrom(const TopoDS_Shape& solid, const QList<TopoDS_Shape>& tools)
+{
+    TopTools_ListOfShape arguments, toolList;
+    arguments.Append(solid);
+    for (const TopoDS_Shape& tool : tools)
+        toolList.Append(tool);
+    BRepAlgoAPI_Common common;
+    common.SetArguments(arguments);
+    common.SetTools(toolList);
+    common.Build();
+    const TopoDS_Shape cut = cutOf(solid, tools);
+    const double whole = TestSupport::volumeOf(solid);
+    if (common.IsDone() && !cut.IsNull()) {
+        const double taken = TestSupport::volumeOf(common.Shape());
+        if (std::abs(whole - TestSupport::volumeOf(cut) - taken) <= 1e-4 * whole + 1e-4)
+            return taken;
+    }
+    constexpr int kPoints = 20000;
+    if (3.0 * whole / kPoints > 0.005)
+        return std::nullopt;
+    Bnd_Box box;
+    BRepBndLib::Add(solid, box, false);
+    double x0 = 0.0, y0 = 0.0, z0 = 0.0, x1 = 0.0, y1 = 0.0, z1 = 0.0;
+    box.Get(x0, y0, z0, x1, y1, z1);
+    std::mt19937 random(1);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    BRepClass3d_SolidClassifier inSolid(solid);
+    std::vector<std::unique_ptr<BRepClass3d_SolidClassifier>> inTools;
+    for (const TopoDS_Shape& tool : tools)
+        inTools.push_back(std::make_unique<BRepClass3d_SolidClassifier>(tool));
+    const auto in = [](BRepClass3d_SolidClassifier& classifier, const gp_Pnt& point) {
+        classifier.Perform(point, 1e-7);
+        return classifier.State() == TopAbs_IN;
+    };
+    int inside = 0, held = 0;
+    for (int i = 0; i < kPoints; ++i) {
+        const gp_Pnt point(x0 + (x1 - x0) * unit(random), y0 + (y1 - y0) * unit(random), z0 + (z1 - z0) * unit(random));
+        if (!in(inSolid, point))
+            continue;
+        ++inside;
+        held += std::any_of(inTools.begin(), inTools.end(), [&](const auto& tool) { return in(*tool, point); });
+    }
+    if (inside == 0)
+        return std::nullopt;
+    const double share = double(held) / inside;
+    // Three standard errors of the sampled share, and one for a share seen as none or all.
+    const double error = 3.0 * whole * std::sqrt(std::max(share * (1.0 - share), 1.0 / inside) / inside);
+    if (error > 0.005)
+        return std::nullopt;
+    return whole * share;
 }
 
 TopoDS_Shape cutOf(const TopoDS_Shape& part, const QList<TopoDS_Shape>& tools)

@@ -2,6 +2,8 @@
 // footprints and routed pad to pad, and the STEP reader's view of an exported file.
 #pragma once
 
+#include <optional>
+
 #include "model/netlist.h"
 #include "model/placedcomponentdata.h"
 #include "model/routerecords.h"
@@ -93,6 +95,11 @@ BoxedSolids boxedSolids(const TopoDS_Shape& shape);
 // What of volume the solids hold, each solid's common made on its own (a part's solids may
 // overlap one another: models standing in a board).
 double heldBy(const BoxedSolids& solids, const TopoDS_Shape& volume);
+// What tools take of solid, by exact booleans whose cut and common add up to the solid. Where
+// they do not (OpenCASCADE loses some small solids whole against a tool that barely touches
+// them: cut and common both empty), by sampling points; nothing when sampling cannot tell it
+// within 0.005 mm³.
+std::optional<double> takenFrom(const TopoDS_Shape& solid, const QList<TopoDS_Shape>& tools);
 
 // part cut at once by tools, without a fuzzy value; null when the boolean is not done.
 TopoDS_Shape cutOf(const TopoDS_Shape& part, const QList<TopoDS_Shape>& tools);

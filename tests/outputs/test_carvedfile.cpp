@@ -10,18 +10,15 @@
 
 #include <QTemporaryDir>
 
-#include <BRepAlgoAPI_Common.hxx>
-#include <BRepAlgoAPI_Cut.hxx>
 #include <BRepBndLib.hxx>
 #include <BRepCheck_Analyzer.hxx>
 #include <BRepGProp.hxx>
 #include <Bnd_Box.hxx>
 #include <GProp_GProps.hxx>
-#include <TopExp_Explorer.hxx>
-#include <TopTools_ListOfShape.hxx>
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -40,20 +37,30 @@ Bnd_Box boxOf(const TopoDS_Shape& shape)
     return box;
 }
 
-// Each solid of part cut at once, without a fuzzy value, by every volume whose box meets it.
-double independentCut(const TopoDS_Shape& part, const QList<CollectedVolume>& volumes)
+// What the volumes whose boxes meet a solid take of it, solid by solid.
+double takenBy(const Boxed& solids, const QList<TopoDS_Shape>& volumes)
 {
-    double left = 0.0;
-    for (const auto& [solid, box] : boxedSolids(part)) {
+    double taken = 0.0;
+    for (const auto& [solid, box] : solids) {
         QList<TopoDS_Shape> tools;
-        for (const CollectedVolume& volume : volumes)
-            if (!boxOf(volume.shape).IsOut(box))
-                tools.append(volume.shape);
-        const TopoDS_Shape cut = tools.isEmpty() ? solid : DesignFixture::cutOf(solid, tools);
-        EXPECT_FALSE(cut.IsNull());
-        left += TestSupport::volumeOf(cut);
+        for (const TopoDS_Shape& volume : volumes)
+            if (!boxOf(volume).IsOut(box))
+                tools.append(volume);
+        if (tools.isEmpty())
+            continue;
+        const std::optional<double> took = DesignFixture::takenFrom(solid, tools);
+        EXPECT_TRUE(took.has_value()) << "a solid of " << TestSupport::volumeOf(solid) << " mm³ not weighed";
+        taken += took.value_or(0.0);
     }
-    return left;
+    return taken;
+}
+
+double volumeOf(const Boxed& solids)
+{
+    double total = 0.0;
+    for (const auto& [solid, box] : solids)
+        total += TestSupport::volumeOf(solid);
+    return total;
 }
 
 // Valid and holding a volume above zero.
@@ -89,7 +96,7 @@ class CarvedFile : public ::testing::TestWithParam<Scattered>
 
 // In seed 202 the common of one cavity with a solid of the part comes back with edges placed out
 // of range: that common had lost what the cavity holds, and the cavity went unnamed.
-INSTANTIATE_TEST_SUITE_P(Seeds, CarvedFile, ::testing::Values(Scattered{11, 20}, Scattered{12, 24}, Scattered{202, 30}),
+INSTANTIATE_TEST_SUITE_P(Seeds, CarvedFile, ::testing::Values(Scattered{11, 20}, Scattered{12, 24}, Scattered{202, 30}, Scattered{302, 35}, Scattered{303, 45}),
                          [](const ::testing::TestParamInfo<Scattered>& info) {
                              return "Seed" + std::to_string(info.param.seed);
                          });
@@ -131,21 +138,14 @@ TEST_P(CarvedFile, ScatteredDesignOnAManySolidPartNamesWhatTheFileHolds)
     holding.sort();
     named.sort();
     EXPECT_EQ(holding.join(' ').toStdString(), named.join(' ').toStdString());
-    // What the holding volumes hold together, counted once where two of them overlap.
-    double held = 0.0;
-    for (const auto& [solid, box] : written) {
-        QList<TopoDS_Shape> tools;
-        for (const TopoDS_Shape& holder : std::as_const(holders))
-            if (!boxOf(holder).IsOut(box))
-                tools.append(holder);
-        if (!tools.isEmpty())
-            held += TestSupport::volumeOf(solid) - TestSupport::volumeOf(DesignFixture::cutOf(solid, tools));
-    }
-    // Beside what the named cavities hold, the file keeps what the independent cut keeps.
-    double total = 0.0;
-    for (const auto& [solid, box] : written)
-        total += TestSupport::volumeOf(solid);
-    EXPECT_NEAR(total - held, independentCut(hub, volumes), 0.05);
+    // What the holding volumes hold together, counted once where two of them overlap; beside it,
+    // the file keeps what an independent cut keeps.
+    const double held = takenBy(written, holders);
+    QList<TopoDS_Shape> all;
+    for (const CollectedVolume& volume : volumes)
+        all.append(volume.shape);
+    const Boxed original = boxedSolids(hub);
+    EXPECT_NEAR(volumeOf(written) - held, volumeOf(original) - takenBy(original, all), 0.05);
 }
 
 } // namespace

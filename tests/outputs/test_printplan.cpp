@@ -394,8 +394,8 @@ TEST(PrintPlan, AComponentLeftWithoutItsCavityIsNotWaitedFor)
 {
     PrintPlan plan;
     plan.ok = true;
-    plan.pauses = {{3, 0.6, {{"C1"}, {"U2"}}}, {7, 1.4, {{"U8"}}}};
-    plan.endInsertions = {{"J1"}};
+    plan.pauses = {{3, 0.6, {{"C1", {}, {}}, {"U2", {}, {}}}}, {7, 1.4, {{"U8", {}, {}}}}};
+    plan.endInsertions = {{"J1", {}, {}}};
     const PrintPlan kept = PrintPlanGenerator::withoutComponents(plan, {"U8", "J1", "C1"});
     ASSERT_EQ(kept.pauses.size(), 1);
     EXPECT_EQ(kept.pauses.front().layer, 3);

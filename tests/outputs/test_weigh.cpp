@@ -256,8 +256,9 @@ TEST(Weigh, WhatAVolumeHoldsIsTheCommon)
         EXPECT_TRUE(weights[0].known && weights[1].known);
         EXPECT_EQ(weights[0].held, 0.0);
         EXPECT_EQ(weights[1].held > Carving::kHeldVolume, row.holds) << weights[1].held;
-        if (row.holds)
+        if (row.holds) {
             EXPECT_NEAR(weights[1].held, left, 1e-6);
+        }
     }
 }
 
