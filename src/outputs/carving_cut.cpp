@@ -161,6 +161,12 @@ double sliverAllowance(const TopoDS_Shape& solid, const QList<TopoDS_Shape>& too
     return fuzzy * area;
 }
 
+// Two volumes of a solid measured apart agree within this: the integration's own error.
+double measuredSlack(double solidVolume)
+{
+    return 1e-4 * solidVolume + 1e-3;
+}
+
 } // namespace
 
 bool splitMisplaced(const BRepAlgoAPI_BooleanOperation& op)
@@ -340,7 +346,7 @@ bool balanced(const TopoDS_Shape& solid, const Cut& cut, const QList<TopoDS_Shap
         for (const double taken : cut.removed)
             removed += taken;
         const double before = StepExporter::volumeOf(solid), after = StepExporter::volumeOf(cut.shape);
-        const double tolerance = 1e-4 * before + 1e-3;
+        const double tolerance = measuredSlack(before);
         const double lost = before - after - removed;
         if (removed > toolVolume + tolerance)
             return false;
@@ -361,9 +367,8 @@ bool agreesWithFiner(const TopoDS_Shape& solid, const Cut& cut, const QList<Topo
     if (finer.shape.IsNull() || progress.UserBreak())
         return false;
     return OccUtils::guardedCall(false, "agreesWithFiner", [&] {
-        const double before = StepExporter::volumeOf(solid);
         const double apart = std::abs(StepExporter::volumeOf(cut.shape) - StepExporter::volumeOf(finer.shape));
-        return apart <= 1e-4 * before + 1e-3 + sliverAllowance(solid, tools, fuzzy);
+        return apart <= measuredSlack(StepExporter::volumeOf(solid)) + sliverAllowance(solid, tools, fuzzy);
     });
 }
 

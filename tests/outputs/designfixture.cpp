@@ -43,8 +43,6 @@
 #include <limits>
 #include <memory>
 #include <random>
-#include <cmath>
-#include <random>
 
 namespace DesignFixture {
 

@@ -55,14 +55,6 @@ double takenBy(const Boxed& solids, const QList<TopoDS_Shape>& volumes)
     return taken;
 }
 
-double volumeOf(const Boxed& solids)
-{
-    double total = 0.0;
-    for (const auto& [solid, box] : solids)
-        total += TestSupport::volumeOf(solid);
-    return total;
-}
-
 // Valid and holding a volume above zero.
 bool sound(const TopoDS_Shape& solid)
 {
@@ -145,7 +137,8 @@ TEST_P(CarvedFile, ScatteredDesignOnAManySolidPartNamesWhatTheFileHolds)
     for (const CollectedVolume& volume : volumes)
         all.append(volume.shape);
     const Boxed original = boxedSolids(hub);
-    EXPECT_NEAR(volumeOf(written) - held, volumeOf(original) - takenBy(original, all), 0.05);
+    EXPECT_NEAR(TestSupport::volumeOf(back.shapes.first()) - held,
+                TestSupport::volumeOf(hub) - takenBy(original, all), 0.05);
 }
 
 } // namespace
