@@ -40,8 +40,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <limits>
-#include <memory>
 #include <random>
 
 namespace DesignFixture {
@@ -302,23 +302,34 @@ double heldBy(const BoxedSolids& solids, const TopoDS_Shape& volume)
     return held;
 }
 
-std::optional<double> takenFrom(const TopoDS_Shape& solid, const QList<TopoDS_Shape>& tools)
+namespace {
+
+template <typename Boolean>
+TopoDS_Shape booleanOf(const TopoDS_Shape& part, const QList<TopoDS_Shape>& tools)
 {
     TopTools_ListOfShape arguments, toolList;
-    arguments.Append(solid);
+    arguments.Append(part);
     for (const TopoDS_Shape& tool : tools)
         toolList.Append(tool);
-    BRepAlgoAPI_Common common;
-    common.SetArguments(arguments);
-    common.SetTools(toolList);
-    common.Build();
-    const TopoDS_Shape cut = cutOf(solid, tools);
+    Boolean op;
+    op.SetArguments(arguments);
+    op.SetTools(toolList);
+    op.Build();
+    return op.IsDone() ? op.Shape() : TopoDS_Shape();
+}
+
+} // namespace
+
+std::optional<double> takenFrom(const TopoDS_Shape& solid, const QList<TopoDS_Shape>& tools)
+{
     const double whole = TestSupport::volumeOf(solid);
-    if (common.IsDone() && !cut.IsNull()) {
-        const double taken = TestSupport::volumeOf(common.Shape());
+    const TopoDS_Shape common = booleanOf<BRepAlgoAPI_Common>(solid, tools), cut = cutOf(solid, tools);
+    if (!common.IsNull() && !cut.IsNull()) {
+        const double taken = TestSupport::volumeOf(common);
         if (std::abs(whole - TestSupport::volumeOf(cut) - taken) <= 1e-4 * whole + 1e-4)
             return taken;
     }
+    // Three standard errors of a sampled share stay within 0.005 mm³ only for small solids.
     constexpr int kPoints = 20000;
     if (3.0 * whole / kPoints > 0.005)
         return std::nullopt;
@@ -328,10 +339,10 @@ std::optional<double> takenFrom(const TopoDS_Shape& solid, const QList<TopoDS_Sh
     box.Get(x0, y0, z0, x1, y1, z1);
     std::mt19937 random(1);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
-    BRepClass3d_SolidClassifier inSolid(solid);
-    std::vector<std::unique_ptr<BRepClass3d_SolidClassifier>> inTools;
+    std::deque<BRepClass3d_SolidClassifier> classifiers;
+    classifiers.emplace_back(solid);
     for (const TopoDS_Shape& tool : tools)
-        inTools.push_back(std::make_unique<BRepClass3d_SolidClassifier>(tool));
+        classifiers.emplace_back(tool);
     const auto in = [](BRepClass3d_SolidClassifier& classifier, const gp_Pnt& point) {
         classifier.Perform(point, 1e-7);
         return classifier.State() == TopAbs_IN;
@@ -339,32 +350,22 @@ std::optional<double> takenFrom(const TopoDS_Shape& solid, const QList<TopoDS_Sh
     int inside = 0, held = 0;
     for (int i = 0; i < kPoints; ++i) {
         const gp_Pnt point(x0 + (x1 - x0) * unit(random), y0 + (y1 - y0) * unit(random), z0 + (z1 - z0) * unit(random));
-        if (!in(inSolid, point))
+        if (!in(classifiers.front(), point))
             continue;
         ++inside;
-        held += std::any_of(inTools.begin(), inTools.end(), [&](const auto& tool) { return in(*tool, point); });
+        held += std::any_of(classifiers.begin() + 1, classifiers.end(), [&](auto& tool) { return in(tool, point); });
     }
     if (inside == 0)
         return std::nullopt;
     const double share = double(held) / inside;
-    // Three standard errors of the sampled share, and one for a share seen as none or all.
+    // A share seen as none or all is still off by up to one point in inside.
     const double error = 3.0 * whole * std::sqrt(std::max(share * (1.0 - share), 1.0 / inside) / inside);
-    if (error > 0.005)
-        return std::nullopt;
-    return whole * share;
+    return error <= 0.005 ? std::optional<double>(whole * share) : std::nullopt;
 }
 
 TopoDS_Shape cutOf(const TopoDS_Shape& part, const QList<TopoDS_Shape>& tools)
 {
-    TopTools_ListOfShape arguments, toolList;
-    arguments.Append(part);
-    for (const TopoDS_Shape& tool : tools)
-        toolList.Append(tool);
-    BRepAlgoAPI_Cut cut;
-    cut.SetArguments(arguments);
-    cut.SetTools(toolList);
-    cut.Build();
-    return cut.IsDone() ? cut.Shape() : TopoDS_Shape();
+    return booleanOf<BRepAlgoAPI_Cut>(part, tools);
 }
 
 Design scatteredDesign(const TopoDS_Shape& part, unsigned seed, int count, QString* skipReason)

@@ -95,10 +95,8 @@ BoxedSolids boxedSolids(const TopoDS_Shape& shape);
 // What of volume the solids hold, each solid's common made on its own (a part's solids may
 // overlap one another: models standing in a board).
 double heldBy(const BoxedSolids& solids, const TopoDS_Shape& volume);
-// What tools take of solid, by exact booleans whose cut and common add up to the solid. Where
-// they do not (OpenCASCADE loses some small solids whole against a tool that barely touches
-// them: cut and common both empty), by sampling points; nothing when sampling cannot tell it
-// within 0.005 mm³.
+// What tools take of solid, by exact booleans where cut and common add up to it (OpenCASCADE
+// loses some small solids whole), else by sampling; nothing when that cannot tell within 0.005 mm³.
 std::optional<double> takenFrom(const TopoDS_Shape& solid, const QList<TopoDS_Shape>& tools);
 
 // part cut at once by tools, without a fuzzy value; null when the boolean is not done.
