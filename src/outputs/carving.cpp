@@ -6,11 +6,12 @@
 //      worked out again from its geometry. The cut stands when every solid of it is valid with a
 //      volume above zero, it lost no more than its volumes took, a fuzzy cut whose boolean warned
 //      that it could not split or place an edge leaves what a cut at a tenth of that value leaves
-//      (its split may have misplaced a region: the volumes then still balance), and none of its
-//      edges and vertices is left loose by a fuzzy merge (the file's reader would build another
-//      shape);
-//      otherwise the solid is cut at a tenth of the fuzzy value, exactly, then in halved batches
-//      down to volume by volume.
+//      (its split may have misplaced a region: the volumes then still balance), none of its faces
+//      lies inside a volume or on one outside the solid (a split that missed where a volume leaves
+//      the solid, with no warning and the volumes balanced), and none of its edges and vertices
+//      is left loose by a fuzzy merge (the file's reader would build another shape); otherwise
+//      the solid is cut at a tenth of the fuzzy value, exactly, then in halved batches down to
+//      volume by volume.
 //   2. Weigh: what each volume holds of that carved solid, by the one rule (carving_weigh.cpp),
 //      on exactly the shape that will be written (the first cut is weighed while its validity
 //      check runs).
@@ -216,6 +217,11 @@ private:
             return made;
         if (!detail::balanced(from, made.cut, tools, fuzzy))
             return made;
+        // The classifier needs a closed solid to tell a side.
+        if (fromSound && !detail::facesInPlace(from, made.cut, tools, fuzzy)) {
+            qCDebug(lcExport) << "carving: a cut at fuzzy" << fuzzy << "left a face out of place: refused";
+            return made;
+        }
         if (made.cut.misplaced && fuzzy > 0.0) {
             const bool agrees = detail::agreesWithFiner(from, made.cut, tools, fuzzy, finer);
             if (stopped(steps))

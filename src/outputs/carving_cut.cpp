@@ -8,15 +8,18 @@
 
 #include <BOPAlgo_Alerts.hxx>
 #include <BOPAlgo_Builder.hxx>
+#include <BOPTools_AlgoTools3D.hxx>
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepBndLib.hxx>
 #include <BRepBuilderAPI_Copy.hxx>
+#include <BRepClass3d_SolidClassifier.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
 #include <BRepGProp.hxx>
 #include <BRepLib.hxx>
 #include <BRep_Tool.hxx>
 #include <GProp_GProps.hxx>
+#include <IntTools_Context.hxx>
 #include <Message_ProgressScope.hxx>
 #include <Precision.hxx>
 #include <ShapeFix_ShapeTolerance.hxx>
@@ -24,9 +27,11 @@
 #include <TopTools_DataMapOfShapeListOfShape.hxx>
 #include <TopTools_MapOfShape.hxx>
 #include <TopoDS.hxx>
+#include <gp_Lin.hxx>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <optional>
 
 namespace Carving::detail {
@@ -159,6 +164,24 @@ double sliverAllowance(const TopoDS_Shape& solid, const QList<TopoDS_Shape>& too
         area += std::abs(props.Mass());
     }
     return fuzzy * area;
+}
+
+// Whether two faces lie on one plane or one cylinder, within: the surfaces a cut's faces share
+// with the volumes. Other surfaces are never taken for one.
+bool sameSurface(const BRepAdaptor_Surface& a, const BRepAdaptor_Surface& b, double within)
+{
+    if (a.GetType() != b.GetType())
+        return false;
+    if (a.GetType() == GeomAbs_Plane) {
+        const gp_Pln p = a.Plane(), q = b.Plane();
+        return p.Axis().IsParallel(q.Axis(), 1e-9) && q.Distance(p.Location()) <= within;
+    }
+    if (a.GetType() == GeomAbs_Cylinder) {
+        const gp_Cylinder p = a.Cylinder(), q = b.Cylinder();
+        return p.Axis().IsParallel(q.Axis(), 1e-9) && gp_Lin(q.Axis()).Distance(p.Location()) <= within
+               && std::abs(p.Radius() - q.Radius()) <= within;
+    }
+    return false;
 }
 
 // Two volumes of a solid measured apart agree within this: the integration's own error.
@@ -357,6 +380,64 @@ bool balanced(const TopoDS_Shape& solid, const Cut& cut, const QList<TopoDS_Shap
             qCDebug(lcExport) << "carving: volumes disagree: solid" << before << "carved" << after << "removed"
                               << removed << "(fuzzy=" << fuzzy << ")";
         return fair;
+    });
+}
+
+bool facesInPlace(const TopoDS_Shape& solid, const Cut& cut, const QList<TopoDS_Shape>& tools, double fuzzy)
+{
+    return OccUtils::guardedCall(false, "facesInPlace", [&] {
+        // A fuzzy boolean moves faces by up to its value; a face lies on a shape within that.
+        const double near = 2.0 * fuzzy + 1e-4;
+        std::vector<Bnd_Box> boxes;
+        std::vector<std::vector<BRepAdaptor_Surface>> surfaces;
+        for (const TopoDS_Shape& tool : tools) {
+            boxes.push_back(looseBox(tool, near));
+            surfaces.emplace_back();
+            for (TopExp_Explorer it(tool, TopAbs_FACE); it.More(); it.Next())
+                surfaces.back().emplace_back(TopoDS::Face(it.Current()), false);
+        }
+        std::vector<std::unique_ptr<BRepClass3d_SolidClassifier>> inTool(boxes.size());
+        std::unique_ptr<BRepClass3d_SolidClassifier> inSolid;
+        const Handle(IntTools_Context) context = new IntTools_Context;
+        for (TopExp_Explorer it(cut.shape, TopAbs_FACE); it.More(); it.Next()) {
+            const TopoDS_Face& face = TopoDS::Face(it.Current());
+            const Bnd_Box faceBox = looseBox(face, 0.0);
+            std::vector<size_t> nearTools;
+            for (size_t t = 0; t < boxes.size(); ++t)
+                if (boxes[t].IsVoid() || !boxes[t].IsOut(faceBox))
+                    nearTools.push_back(t);
+            if (nearTools.empty())
+                continue;
+            gp_Pnt point;
+            gp_Pnt2d uv;
+            if (BOPTools_AlgoTools3D::PointInFace(face, point, uv, context) != 0)
+                continue; // a face too small to hold a point: nothing to tell
+            const double within = near + BRep_Tool::Tolerance(face);
+            const BRepAdaptor_Surface surface(face, false);
+            const bool onTool = std::any_of(nearTools.cbegin(), nearTools.cend(), [&](size_t t) {
+                return std::any_of(surfaces[t].cbegin(), surfaces[t].cend(), [&](const BRepAdaptor_Surface& other) {
+                    return sameSurface(surface, other, within);
+                });
+            });
+            if (onTool) {
+                if (!inSolid)
+                    inSolid = std::make_unique<BRepClass3d_SolidClassifier>(solid);
+                inSolid->Perform(point, within);
+                if (inSolid->State() == TopAbs_OUT)
+                    return false;
+                continue;
+            }
+            for (const size_t t : nearTools) {
+                if (!boxes[t].IsVoid() && boxes[t].IsOut(point))
+                    continue;
+                if (!inTool[t])
+                    inTool[t] = std::make_unique<BRepClass3d_SolidClassifier>(tools.at(int(t)));
+                inTool[t]->Perform(point, within);
+                if (inTool[t]->State() == TopAbs_IN)
+                    return false;
+            }
+        }
+        return true;
     });
 }
 

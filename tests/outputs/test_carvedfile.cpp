@@ -87,8 +87,12 @@ class CarvedFile : public ::testing::TestWithParam<Scattered>
 };
 
 // In seed 202 the common of one cavity with a solid of the part comes back with edges placed out
-// of range: that common had lost what the cavity holds, and the cavity went unnamed.
-INSTANTIATE_TEST_SUITE_P(Seeds, CarvedFile, ::testing::Values(Scattered{11, 20}, Scattered{12, 24}, Scattered{202, 30}, Scattered{302, 35}, Scattered{303, 45}),
+// of range: that common had lost what the cavity holds, and the cavity went unnamed. In seed 307
+// a cut's split gave a body space beyond the solid and took the solid's own material beside it,
+// with no warning, and its volumes still balanced.
+INSTANTIATE_TEST_SUITE_P(Seeds, CarvedFile,
+                         ::testing::Values(Scattered{11, 20}, Scattered{12, 24}, Scattered{202, 30}, Scattered{302, 35},
+                                           Scattered{303, 45}, Scattered{307, 30}),
                          [](const ::testing::TestParamInfo<Scattered>& info) {
                              return "Seed" + std::to_string(info.param.seed);
                          });

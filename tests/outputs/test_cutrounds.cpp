@@ -7,6 +7,7 @@
 #include "outputs/stepexporter.h"
 
 #include <BRepAlgoAPI_Cut.hxx>
+#include <BRepAlgoAPI_Fuse.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <gp_Ax2.hxx>
 
@@ -100,6 +101,38 @@ TEST(CutRounds, EachVolumeTakesWhatCuttingInTurnTakes)
         ASSERT_EQ(int(cut.removed.size()), row.tools.size());
         for (int k = 0; k < row.tools.size(); ++k)
             EXPECT_NEAR(cut.removed[size_t(k)], expected.taken.at(k), 1e-6) << "volume " << k;
+    }
+}
+
+// Cuts of a solid by a body, some made wrong here: a face of a cut stands on the solid outside
+// every volume or on a volume inside the solid, within twice the fuzzy value.
+TEST(CutRounds, AFaceOutOfPlaceRefusesTheCut)
+{
+    const TopoDS_Shape part = box(0, 0, 0, 10, 10, 10);
+    const TopoDS_Shape body = box(4, 4, 8, 6, 6, 12);
+    const TopoDS_Shape raised = box(4, 4, 10.2, 6, 6, 12);
+    const TopoDS_Shape higher = BRepAlgoAPI_Fuse(part, box(3, 3, 10, 7, 7, 11)).Shape();
+    const struct
+    {
+        const char* name;
+        TopoDS_Shape cut;
+        TopoDS_Shape tool;
+        double fuzzy;
+        bool inPlace;
+    } rows[] = {
+        {"the cut", BRepAlgoAPI_Cut(part, body).Shape(), body, 0.0, true},
+        {"the cut, fuzzy", BRepAlgoAPI_Cut(part, body).Shape(), body, kFuzzy, true},
+        {"a pocket's floor inside the body", BRepAlgoAPI_Cut(part, box(4, 4, 9, 6, 6, 12)).Shape(), body, 0.0, false},
+        {"a floor inside by less than the fuzzy value", BRepAlgoAPI_Cut(part, box(4, 4, 8.0005, 6, 6, 12)).Shape(),
+         body, kFuzzy, true},
+        {"the same floor, exact", BRepAlgoAPI_Cut(part, box(4, 4, 8.0005, 6, 6, 12)).Shape(), body, 0.0, false},
+        // The body's faces where the solid is not: the split gave the body space beyond the solid.
+        {"a pocket beyond the solid", BRepAlgoAPI_Cut(higher, raised).Shape(), raised, kFuzzy, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Carving::detail::Cut cut{row.cut, {0.0}};
+        EXPECT_EQ(Carving::detail::facesInPlace(part, cut, {row.tool}, row.fuzzy), row.inPlace);
     }
 }
 
