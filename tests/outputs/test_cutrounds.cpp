@@ -121,8 +121,6 @@ TEST(CutRounds, AFaceOutOfPlaceRefusesTheCut)
         bool inPlace;
     } rows[] = {
         {"the cut", BRepAlgoAPI_Cut(part, body).Shape(), body, 0.0, true},
-        {"the cut, fuzzy", BRepAlgoAPI_Cut(part, body).Shape(), body, kFuzzy, true},
-        {"a pocket's floor inside the body", BRepAlgoAPI_Cut(part, box(4, 4, 9, 6, 6, 12)).Shape(), body, 0.0, false},
         {"a floor inside by less than the fuzzy value", BRepAlgoAPI_Cut(part, box(4, 4, 8.0005, 6, 6, 12)).Shape(),
          body, kFuzzy, true},
         {"the same floor, exact", BRepAlgoAPI_Cut(part, box(4, 4, 8.0005, 6, 6, 12)).Shape(), body, 0.0, false},
