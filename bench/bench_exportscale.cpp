@@ -40,11 +40,12 @@
 #include "exportdesigns.h"
 
 #include "components/footprintmanager.h"
-#include "foundation/stepimporter.h"
-#include "foundation/stlimporter.h"
+#include "import/stepimporter.h"
+#include "import/stlimporter.h"
 #include "outputs/exportoptions.h"
 #include "outputs/printplangenerator.h"
 #include "outputs/carving_p.h"
+#include "outputs/shapetools.h"
 #include "outputs/stepexporter.h"
 #include "outputs/threemfexporter.h"
 #include "outputs/zipwriter.h"
@@ -139,7 +140,7 @@ Floor measureFloor(const AssemblyInput& input, const ExportOptions& options, con
     }
     QList<ConductorGroup> conductors;
     for (const auto& [name, shapes] : groups)
-        conductors.append({shapes.size() == 1 ? shapes.first() : StepExporter::compoundOf(shapes), name});
+        conductors.append({shapes.size() == 1 ? shapes.first() : OccUtils::compoundOf(shapes), name});
     BRepAlgoAPI_Cut cut;
     cut.SetArguments(arguments);
     cut.SetTools(tools);
@@ -1076,7 +1077,7 @@ void BM_HoldingCheck(benchmark::State& state)
     double fuzzy = options.baseFuzzy;
     for (const CollectedVolume& volume : StepExporter::collectVolumes(design.input(), options)) {
         tools.append(volume.shape);
-        fuzzy = std::min(fuzzy, StepExporter::fuzzyLadder(options.baseFuzzy, volume.featureHint).first());
+        fuzzy = std::min(fuzzy, ShapeTools::fuzzyLadder(options.baseFuzzy, volume.featureHint).first());
     }
     const auto cpuNow = [] {
         timespec now{};

@@ -9,13 +9,13 @@
 // and pole points are a rounding error apart, and a knot half made of slivers, at 10k, 100k
 // and 1M triangles. Reported: both times, their ratio, both peaks and the peak per triangle.
 #include "foundation/geometryutils.h"
-#include "foundation/meshgrid.h"
-#include "foundation/meshselfcrossing.h"
+#include "import/meshgrid.h"
+#include "import/meshselfcrossing.h"
 #include "foundation/jobs.h"
 #include "foundation/occutils.h"
-#include "foundation/stepimporter.h"
-#include "foundation/stlimporter.h"
-#include "foundation/stlmesh.h"
+#include "import/stepimporter.h"
+#include "import/stlimporter.h"
+#include "import/stlmesh.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -2,7 +2,7 @@
 // in an empty window, and from the import click to the framed view of a large STL part.
 // Needs an X server (the OpenCASCADE view cannot live on Qt's offscreen platform).
 #include "app/mainwindow.h"
-#include "foundation/stlimporter.h"
+#include "import/stlimporter.h"
 #include "view/occwidget.h"
 
 #include <QApplication>

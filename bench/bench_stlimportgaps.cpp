@@ -12,7 +12,7 @@
 #include "meshshapes.h"
 
 #include "app/mainwindow.h"
-#include "foundation/stlimporter.h"
+#include "import/stlimporter.h"
 #include "model/footprintdata.h"
 #include "model/savedcomponent.h"
 #include "project/projectmanager.h"

@@ -45,7 +45,7 @@ TopoDS_Shape tiles(int count)
         solids << DesignFixture::nurbs(tile)
                << DesignFixture::nurbs(BRepPrimAPI_MakeSphere(gp_Pnt(x + 5.0, y + 5.0, 12.0), 3.0).Shape());
     }
-    return StepExporter::compoundOf(solids);
+    return OccUtils::compoundOf(solids);
 }
 
 double seconds(QElapsedTimer& timer)

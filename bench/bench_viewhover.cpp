@@ -8,7 +8,7 @@
 #include "view/modecontroller.h"
 #include "view/occwidget.h"
 
-#include "foundation/stlimporter.h"
+#include "import/stlimporter.h"
 #include "meshshapes.h"
 
 #include <BRepPrimAPI_MakeBox.hxx>

@@ -1,7 +1,7 @@
 // The STEP importer: the safety scan, OpenCASCADE's reader and the transfer of every root.
 #include "fuzzsupport.h"
 
-#include "foundation/stepimporter.h"
+#include "import/stepimporter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -7,8 +7,8 @@
 #include "fuzzsupport.h"
 
 #include "foundation/faulttrap.h"
-#include "foundation/stepimporter.h"
-#include "foundation/stepscan.h"
+#include "import/stepimporter.h"
+#include "import/stepscan.h"
 
 #include <TopExp_Explorer.hxx>
 

@@ -1,7 +1,7 @@
 // The STL importer, ASCII and binary.
 #include "fuzzsupport.h"
 
-#include "foundation/stlimporter.h"
+#include "import/stlimporter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -29,7 +29,7 @@ fi
 exec python3 - "$root" "$cxx" "${ext[@]}" <<'PY'
 import concurrent.futures, os, re, subprocess, sys
 
-LAYERS = ["foundation", "model", "view", "routing", "project", "components", "interaction",
+LAYERS = ["foundation", "import", "model", "view", "routing", "project", "components", "interaction",
           "outputs", "app"]
 RANK = {name: i for i, name in enumerate(LAYERS)}
 root, cxx, ext = sys.argv[1], sys.argv[2], sys.argv[3:]

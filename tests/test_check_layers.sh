@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The layer check must catch what it exists for: upward includes however they are written,
 # upward links wherever they are written, and a folder that has no place in the order. A clean
-# tree must pass. The cases are injected into a copy of the real tree (the lowest layer, the
-# window's header and every CMake file), so the check meets real code.
+# tree must pass. The cases are injected into a copy of the real tree (the two lowest layers,
+# the window's header and every CMake file), so the check meets real code.
 set -uo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
 check="$repo/scripts/check-layers.sh"
@@ -16,7 +16,7 @@ make_tree() {
   mkdir -p "$tmp/tree/src/app"
   cp "$repo/CMakeLists.txt" "$tmp/tree/"
   cp -r "$repo/cmake" "$tmp/tree/"
-  cp -r "$repo/src/foundation" "$tmp/tree/src/"
+  cp -r "$repo/src/foundation" "$repo/src/import" "$tmp/tree/src/"
   cp "$repo/src/CMakeLists.txt" "$tmp/tree/src/"
   cp "$repo/src/app/mainwindow.h" "$repo/src/app/CMakeLists.txt" "$tmp/tree/src/app/"
 }
@@ -50,6 +50,12 @@ expect 1 "a link written in another library's folder is refused" "vtq_foundation
 make_tree; printf 'set(UPWARD vtq_app)\ntarget_link_libraries(\n  vtq_foundation\n  PUBLIC ${UPWARD})\n' \
   >> "$tmp/tree/CMakeLists.txt"
 expect 1 "a link over several lines through a variable is refused" "vtq_foundation links vtq_app"
+
+make_tree; echo '#include "import/stlimporter.h"' >> "$tmp/tree/$victim"
+expect 1 "the services every layer uses do not reach into the importers" "foundation includes import/stlimporter.h"
+
+make_tree; echo 'target_link_libraries(vtq_foundation PUBLIC vtq_import)' >> "$tmp/tree/src/import/CMakeLists.txt"
+expect 1 "nor link them" "vtq_foundation links vtq_import"
 
 make_tree; echo '#include "app/missing_generated.h"' >> "$tmp/tree/$victim"
 expect 1 "an include of a header that does not exist yet is judged by its path" "app/missing_generated.h"

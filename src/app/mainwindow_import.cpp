@@ -5,8 +5,8 @@
 #include "foundation/jobs.h"
 #include "foundation/occutils.h"
 #include "foundation/scopeguard.h"
-#include "foundation/stepimporter.h"
-#include "foundation/stlimporter.h"
+#include "import/stepimporter.h"
+#include "import/stlimporter.h"
 #include "view/occwidget.h"
 #include "view/partlook.h"
 

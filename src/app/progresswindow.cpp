@@ -1,7 +1,7 @@
 #include "app/progresswindow.h"
 
 #include "foundation/occutils.h"
-#include "foundation/stlmesh.h"
+#include "import/stlmesh.h"
 #include "outputs/partpresence.h"
 #include "outputs/stepexporter.h"
 #include "outputs/threemfexporter.h"

@@ -29,7 +29,7 @@
 #include "foundation/occutils.h"
 #include "foundation/outofmemory.h"
 #include "outputs/carving_p.h"
-#include "outputs/stepexporter.h"
+#include "outputs/shapetools.h"
 
 #include <BRepBndLib.hxx>
 #include <BRepBuilderAPI_Copy.hxx>
@@ -85,8 +85,8 @@ public:
         const std::lock_guard<std::mutex> lock(m_mutex);
         auto known = m_copies.find(solid.TShape().get());
         if (known == m_copies.end()) {
-            const TopoDS_Shape copy = StepExporter::copyShape(solid.Located(TopLoc_Location()).Oriented(TopAbs_FORWARD));
-            StepExporter::storePlanarEdgeCurves(copy);
+            const TopoDS_Shape copy = ShapeTools::copyShape(solid.Located(TopLoc_Location()).Oriented(TopAbs_FORWARD));
+            ShapeTools::storePlanarEdgeCurves(copy);
             known = m_copies.emplace(solid.TShape().get(), copy).first;
         }
         return known->second.Located(solid.Location()).Oriented(solid.Orientation());
@@ -156,7 +156,7 @@ public:
         } closeBeside{m_beside.range};
         m_fuzzy = m_baseFuzzy;
         for (const double feature : m_features)
-            m_fuzzy = std::min(m_fuzzy, StepExporter::fuzzyLadder(m_baseFuzzy, feature).first());
+            m_fuzzy = std::min(m_fuzzy, ShapeTools::fuzzyLadder(m_baseFuzzy, feature).first());
         m_fuzzy = detail::fuzzyUnderGaps(m_tools, m_fuzzy, scope.Next(2.0));
         const Message_ProgressRange cutting = scope.Next(76.0);
         m_beside.range = scope.Next(20.0);
@@ -231,7 +231,7 @@ private:
                 return made;
             }
         }
-        if (StepExporter::solidsOf(made.cut.shape).isEmpty()) {
+        if (ShapeTools::solidsOf(made.cut.shape).isEmpty()) {
             // Swallowed whole, but for slivers thinner than the fuzzy value: a solid of a model
             // under a body.
             made.kept = mayVanish;
@@ -390,7 +390,7 @@ private:
     QList<double> ladderOf(int k) const
     {
         QList<double> ladder{0.0};
-        for (const double rung : StepExporter::fuzzyLadder(m_baseFuzzy, m_features[size_t(k)]))
+        for (const double rung : ShapeTools::fuzzyLadder(m_baseFuzzy, m_features[size_t(k)]))
             if (rung > 0.0)
                 ladder.append(rung);
         return ladder;
@@ -402,9 +402,9 @@ private:
         double taken = 0.0;
         for (const double removed : m_work.removed)
             taken += removed;
-        if (!m_work.asItCame && taken <= kZeroVolume && StepExporter::solidsOf(m_work.carved).size() == 1
-            && std::abs(StepExporter::volumeOf(m_work.carved) - StepExporter::volumeOf(m_work.original))
-                   <= kZeroVolume + 1e-9 * StepExporter::volumeOf(m_work.original)) {
+        if (!m_work.asItCame && taken <= kZeroVolume && ShapeTools::solidsOf(m_work.carved).size() == 1
+            && std::abs(ShapeTools::volumeOf(m_work.carved) - ShapeTools::volumeOf(m_work.original))
+                   <= kZeroVolume + 1e-9 * ShapeTools::volumeOf(m_work.original)) {
             m_work.carved = TopoDS_Shape();
             m_work.asItCame = true;
             m_beside.weighed = false; // the weights were of the cut, not of the solid as it came
@@ -417,7 +417,7 @@ private:
     // What the tools hold of solid, by the rule or its stand-in.
     std::vector<Weight> weighNow(const TopoDS_Shape& solid, const Message_ProgressRange& range)
     {
-        if (StepExporter::solidsOf(solid).isEmpty())
+        if (ShapeTools::solidsOf(solid).isEmpty())
             return std::vector<Weight>(size_t(m_tools.size()));
         return m_judges.weigh ? m_judges.weigh(solid, m_tools) : weigh(solid, m_tools, range);
     }
@@ -468,7 +468,7 @@ private:
     // a volume that swallows the whole part is. False when broken off.
     bool recutPieces(const QList<int>& which, bool together, const Message_ProgressRange& range)
     {
-        QList<TopoDS_Shape> pieces = StepExporter::solidsOf(current());
+        QList<TopoDS_Shape> pieces = ShapeTools::solidsOf(current());
         const auto piecesCut = [&](const QList<int>& tools, const QList<double>& ladder,
                                    const Message_ProgressRange& step, QList<TopoDS_Shape>& into) {
             Message_ProgressScope scope(step, nullptr, double(std::max<qsizetype>(pieces.size(), 1)));
@@ -495,7 +495,7 @@ private:
                         break;
                     }
                 }
-                into.append(StepExporter::solidsOf(now));
+                into.append(ShapeTools::solidsOf(now));
             }
             if (into.isEmpty() && !m_mayVanish) {
                 into = pieces; // nothing of the part would be left
@@ -519,7 +519,7 @@ private:
                 pieces = into;
             }
         }
-        if (!StepExporter::solidsOf(current()).isEmpty() || !pieces.isEmpty()) {
+        if (!ShapeTools::solidsOf(current()).isEmpty() || !pieces.isEmpty()) {
             const TopoDS_Shape carved = pieces.size() == 1 ? pieces.first() : OccUtils::compoundOf(pieces);
             if (!carved.IsSame(current())) {
                 m_work.carved = carved;
@@ -562,7 +562,7 @@ Result carve(const TopoDS_Shape& part, QList<AssemblyVolume>& volumes, double ba
         features.push_back(volumes.at(v).feature);
     }
     const QList<TopoDS_Shape> solids = separateSolids(part);
-    const bool solidless = StepExporter::solidsOf(part).isEmpty();
+    const bool solidless = ShapeTools::solidsOf(part).isEmpty();
     std::vector<SolidWork> works(size_t(solids.size()));
     std::vector<Bnd_Box> toolBoxes(size_t(tools.size()));
     const double gap = 2.0 * baseFuzzy + 1e-3;
@@ -645,7 +645,7 @@ Result carve(const TopoDS_Shape& part, QList<AssemblyVolume>& volumes, double ba
         if (solidless)
             continue;
         const TopoDS_Shape& solid = work.asItCame ? work.original : work.carved;
-        pieces.append(StepExporter::solidsOf(solid));
+        pieces.append(ShapeTools::solidsOf(solid));
         changed = changed || !work.asItCame;
     }
     for (int v = 0; v < volumes.size(); ++v) {

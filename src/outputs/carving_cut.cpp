@@ -4,7 +4,7 @@
 
 #include "foundation/logging.h"
 #include "foundation/occutils.h"
-#include "outputs/stepexporter.h"
+#include "outputs/shapetools.h"
 
 #include <BOPAlgo_Alerts.hxx>
 #include <BOPAlgo_Builder.hxx>
@@ -133,7 +133,7 @@ std::optional<double> gapBetween(const std::optional<Round>& a, const std::optio
 // value: written out, it is a surface outside any solid, an open mesh for the slicer.
 TopoDS_Shape solidsAlone(const TopoDS_Shape& shape)
 {
-    const QList<TopoDS_Shape> solids = StepExporter::solidsOf(shape);
+    const QList<TopoDS_Shape> solids = ShapeTools::solidsOf(shape);
     const bool loose = TopExp_Explorer(shape, TopAbs_FACE, TopAbs_SOLID).More()
                        || TopExp_Explorer(shape, TopAbs_EDGE, TopAbs_FACE).More()
                        || TopExp_Explorer(shape, TopAbs_VERTEX, TopAbs_EDGE).More();
@@ -224,7 +224,7 @@ std::vector<double> creditedVolumes(const BOPAlgo_Builder& builder, const TopoDS
         for (TopExp_Explorer it(tool, TopAbs_SOLID); it.More(); it.Next())
             for (const TopoDS_Shape& piece : piecesOf(builder, it.Current()))
                 if (objectPieces.Contains(piece) && (credited.Add(piece) || toEach))
-                    volume += StepExporter::volumeOf(piece);
+                    volume += ShapeTools::volumeOf(piece);
         volumes.push_back(volume);
     }
     return volumes;
@@ -353,7 +353,7 @@ Cut cutInRounds(const TopoDS_Shape& solid, const QList<TopoDS_Shape>& tools, dou
                 cut.removed[size_t(round[k])] = removed[k];
             cut.shape = solidsAlone(op.Shape());
             // The tools swallowed all that was left.
-            if (StepExporter::solidsOf(cut.shape).isEmpty())
+            if (ShapeTools::solidsOf(cut.shape).isEmpty())
                 return Cut{OccUtils::compoundOf({}), cut.removed, cut.misplaced};
         }
         return cut;
@@ -365,10 +365,10 @@ bool balanced(const TopoDS_Shape& solid, const Cut& cut, const QList<TopoDS_Shap
     return OccUtils::guardedCall(false, "balanced", [&] {
         double toolVolume = 0.0, removed = 0.0;
         for (const TopoDS_Shape& tool : tools)
-            toolVolume += StepExporter::volumeOf(tool);
+            toolVolume += ShapeTools::volumeOf(tool);
         for (const double taken : cut.removed)
             removed += taken;
-        const double before = StepExporter::volumeOf(solid), after = StepExporter::volumeOf(cut.shape);
+        const double before = ShapeTools::volumeOf(solid), after = ShapeTools::volumeOf(cut.shape);
         const double tolerance = measuredSlack(before);
         const double lost = before - after - removed;
         if (removed > toolVolume + tolerance)
@@ -448,8 +448,8 @@ bool agreesWithFiner(const TopoDS_Shape& solid, const Cut& cut, const QList<Topo
     if (finer.shape.IsNull() || progress.UserBreak())
         return false;
     return OccUtils::guardedCall(false, "agreesWithFiner", [&] {
-        const double apart = std::abs(StepExporter::volumeOf(cut.shape) - StepExporter::volumeOf(finer.shape));
-        return apart <= measuredSlack(StepExporter::volumeOf(solid)) + sliverAllowance(solid, tools, fuzzy);
+        const double apart = std::abs(ShapeTools::volumeOf(cut.shape) - ShapeTools::volumeOf(finer.shape));
+        return apart <= measuredSlack(ShapeTools::volumeOf(solid)) + sliverAllowance(solid, tools, fuzzy);
     });
 }
 
@@ -457,7 +457,7 @@ TopoDS_Shape asWritten(const TopoDS_Shape& shape)
 {
     return OccUtils::guardedCall(TopoDS_Shape(), "asWritten", [&] {
         const TopoDS_Shape copy = BRepBuilderAPI_Copy(shape, false, false).Shape();
-        StepExporter::storePlanarEdgeCurves(copy);
+        ShapeTools::storePlanarEdgeCurves(copy);
         ShapeFix_ShapeTolerance().SetTolerance(copy, Precision::Confusion());
         BRepLib::SameParameter(copy, Precision::Confusion(), true);
         BRepLib::UpdateTolerances(copy, true);

@@ -2,6 +2,7 @@
 // face of the solid lies beyond its heights or stands upright, whether they meet is a question of
 // plan geometry, with no intersection of the two built.
 #include "outputs/carving_p.h"
+#include "outputs/shapetools.h"
 
 #include "foundation/occutils.h"
 
@@ -53,35 +54,24 @@ namespace {
 
 std::optional<PlanPrism> planPrism(const TopoDS_Shape& probe)
 {
+    const std::optional<ShapeTools::FacesAlongZ> faces = ShapeTools::facesAlongZ(probe, 1e-12);
+    if (!faces)
+        return std::nullopt;
     PlanPrism prism;
     prism.low = RealLast();
     prism.high = -RealLast();
     std::vector<TopoDS_Face> caps;
     std::set<double> levels; // a step is no prism
-    for (TopExp_Explorer it(probe, TopAbs_FACE); it.More(); it.Next()) {
-        const TopoDS_Face face = TopoDS::Face(it.Current());
-        const BRepAdaptor_Surface surface(face, false);
-        if (surface.GetType() == GeomAbs_Cylinder) {
-            if (!surface.Cylinder().Axis().Direction().IsParallel(gp::DZ(), 1e-12))
-                return std::nullopt;
-            continue;
+    for (const auto* side : {&faces->down, &faces->up})
+        for (const auto& [face, level] : *side) {
+            levels.insert(level);
+            if (level < prism.low)
+                caps.assign(1, face);
+            else if (level == prism.low)
+                caps.push_back(face);
+            prism.low = std::min(prism.low, level);
+            prism.high = std::max(prism.high, level);
         }
-        if (surface.GetType() != GeomAbs_Plane)
-            return std::nullopt;
-        const gp_Dir normal = surface.Plane().Axis().Direction();
-        if (std::abs(normal.Z()) < 1e-12)
-            continue;
-        if (std::abs(std::abs(normal.Z()) - 1.0) > 1e-12)
-            return std::nullopt;
-        const double level = surface.Plane().Location().Z();
-        levels.insert(level);
-        if (level < prism.low)
-            caps.assign(1, face);
-        else if (level == prism.low)
-            caps.push_back(face);
-        prism.low = std::min(prism.low, level);
-        prism.high = std::max(prism.high, level);
-    }
     if (caps.empty() || levels.size() != 2)
         return std::nullopt;
     for (const TopoDS_Face& cap : caps)

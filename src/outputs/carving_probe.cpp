@@ -2,6 +2,7 @@
 // tracks, bends included) eroded in its plan, its outline's lines and arcs each moved in by the
 // inset and joined where they meet, and swept between its caps moved in.
 #include "outputs/carving_p.h"
+#include "outputs/shapetools.h"
 
 #include "foundation/occutils.h"
 
@@ -305,38 +306,22 @@ struct PrismAlongZ
 
 std::optional<PrismAlongZ> prismAlongZ(const TopoDS_Shape& solid)
 {
+    const std::optional<ShapeTools::FacesAlongZ> faces = ShapeTools::facesAlongZ(solid, kParallel);
+    if (!faces)
+        return std::nullopt;
     PrismAlongZ prism{{}, RealLast(), -RealLast()};
-    std::vector<std::pair<TopoDS_Face, double>> downward, upward;
-    for (TopExp_Explorer it(solid, TopAbs_FACE); it.More(); it.Next()) {
-        const TopoDS_Face face = TopoDS::Face(it.Current());
-        const BRepAdaptor_Surface surface(face, false);
-        if (surface.GetType() == GeomAbs_Cylinder) {
-            if (!surface.Cylinder().Axis().Direction().IsParallel(gp::DZ(), kParallel))
-                return std::nullopt;
-            continue;
+    for (const auto* side : {&faces->down, &faces->up})
+        for (const auto& [face, level] : *side) {
+            prism.low = std::min(prism.low, level);
+            prism.high = std::max(prism.high, level);
         }
-        if (surface.GetType() != GeomAbs_Plane)
-            return std::nullopt;
-        const gp_Pln plane = surface.Plane();
-        double up = plane.Axis().Direction().Z() * (plane.Direct() ? 1.0 : -1.0);
-        if (face.Orientation() == TopAbs_REVERSED)
-            up = -up;
-        if (std::abs(up) < kParallel)
-            continue;
-        if (std::abs(std::abs(up) - 1.0) > kParallel)
-            return std::nullopt;
-        const double level = plane.Location().Z();
-        prism.low = std::min(prism.low, level);
-        prism.high = std::max(prism.high, level);
-        (up < 0.0 ? downward : upward).emplace_back(face, level);
-    }
     if (!(prism.high - prism.low > kLevel))
         return std::nullopt;
     // A step in the bottom or the top is no prism.
-    for (const auto& [face, level] : upward)
+    for (const auto& [face, level] : faces->up)
         if (std::abs(level - prism.high) > kLevel)
             return std::nullopt;
-    for (const auto& [face, level] : downward) {
+    for (const auto& [face, level] : faces->down) {
         if (std::abs(level - prism.low) > kLevel)
             return std::nullopt;
         prism.bottoms.push_back(face);

@@ -4,7 +4,6 @@
 
 #include "foundation/logging.h"
 #include "foundation/occutils.h"
-#include "outputs/stepexporter.h"
 
 #include <BRepAlgoAPI_Common.hxx>
 #include <BRepBndLib.hxx>

@@ -1,5 +1,6 @@
 // STEP export: the assembly carved, then written as independent named shapes through an XCAF
 // document, all of it beside the calling thread.
+#include "outputs/shapetools.h"
 #include "outputs/stepexporter.h"
 
 #include "foundation/fileutils.h"
@@ -251,7 +252,7 @@ public:
             if (group.shape.IsNull())
                 continue;
             const TDF_Label label = tool->NewShape();
-            tool->SetShape(label, onCopies ? StepExporter::copyShape(group.shape) : group.shape);
+            tool->SetShape(label, onCopies ? ShapeTools::copyShape(group.shape) : group.shape);
             TDataStd_Name::Set(label, TCollection_ExtendedString(groupStepName(group.name).toUtf8().constData(), true));
             labels.Append(label);
         }

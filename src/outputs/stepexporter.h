@@ -87,10 +87,6 @@ public:
     // A break asked through progress leaves the pads not begun as they came.
     static QList<CollectedVolume> lengthened(const QList<VolumeSource>& sources,
                                              const Message_ProgressRange& progress = Message_ProgressRange());
-    static TopoDS_Shape copyShape(const TopoDS_Shape& shape);
-    static double volumeOf(const TopoDS_Shape& shape);
-    static QList<TopoDS_Shape> solidsOf(const TopoDS_Shape& shape);
-    static TopoDS_Shape compoundOf(const QList<TopoDS_Shape>& shapes);
     // The pad solid fused with a copy of itself moved down by extension mm, its split sides
     // merged; the solid unchanged when that fails.
     static TopoDS_Shape extendPrismaticDown(const TopoDS_Shape& padSolid, double extension);
@@ -103,16 +99,9 @@ public:
     // one valid solid holding the pad's volume plus that face's area times extension.
     static bool lengthenedRight(const TopoDS_Shape& padSolid, const TopoDS_Shape& bottom, double extension,
                                 const TopoDS_Shape& lengthened);
-    // Stores on every edge of the planar faces of shape its curve in the face's plane, which
-    // OpenCASCADE otherwise works out anew at each use (the checks, the STEP writer's loop over
-    // a face's edges). Changes shape's edges in place: only for shapes of the export's own.
-    static void storePlanarEdgeCurves(const TopoDS_Shape& shape);
     // Faces on one surface merged (edges too); shape unchanged when the result is invalid,
     // has another number of solids or another volume (0.1 %).
     static TopoDS_Shape unifySameDomain(const TopoDS_Shape& shape, double linearTolerance);
-
-    // The fuzzy values a boolean of a volume of this thinnest extent (mm) tries, from base up.
-    static QList<double> fuzzyLadder(double base, double feature);
 
     // Counts what the carving of volumes did: the cavities that removed material and those that
     // still hold it; and, by PartPresence's rule on the part as it came (the print plan's), the

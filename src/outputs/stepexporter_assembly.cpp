@@ -1,4 +1,5 @@
 // The assembly both exports ship: volumes built, carved out of the part, conductors grouped.
+#include "outputs/shapetools.h"
 #include "outputs/stepexporter.h"
 
 #include "foundation/geometryutils.h"
@@ -58,7 +59,7 @@ int faceCount(const TopoDS_Shape& shape)
 
 std::optional<AssemblyVolume> buildVolume(const CollectedVolume& volume)
 {
-    const TopoDS_Shape copy = StepExporter::copyShape(volume.shape);
+    const TopoDS_Shape copy = ShapeTools::copyShape(volume.shape);
     if (copy.IsNull()) {
         qWarning() << "  ✗ shape could not be built for" << volume.name;
         return std::nullopt;
@@ -144,8 +145,8 @@ void markRepeats(QList<AssemblyVolume>& volumes)
             key.insert(key.end(), p.begin(), p.end());
         QList<int>& same = seen[key];
         for (const int earlier : std::as_const(same)) {
-            const double volume = StepExporter::volumeOf(volumes.at(earlier).shape);
-            if (std::abs(StepExporter::volumeOf(volumes.at(i).shape) - volume) <= 1e-9 * volume) {
+            const double volume = ShapeTools::volumeOf(volumes.at(earlier).shape);
+            if (std::abs(ShapeTools::volumeOf(volumes.at(i).shape) - volume) <= 1e-9 * volume) {
                 volumes[i].repeatOf = earlier;
                 break;
             }
@@ -163,7 +164,7 @@ TopoDS_Shape fuseCluster(const QList<TopoDS_Shape>& solids, double feature, bool
     if (solids.size() == 1)
         return solids.first();
     bool first = true;
-    for (const double rung : StepExporter::fuzzyLadder(0.0, feature)) {
+    for (const double rung : ShapeTools::fuzzyLadder(0.0, feature)) {
         if (progress.UserBreak())
             return {};
         // The first rung reports the progress; a break stops it and every later one.
@@ -189,7 +190,7 @@ TopoDS_Shape fuseCluster(const QList<TopoDS_Shape>& solids, double feature, bool
         qCDebug(lcExport) << "  fuseGroup: rung refused (fuzzy=" << rung << ") over" << solids.size() << "solid(s)";
     }
     fusedAll = false;
-    return StepExporter::compoundOf(solids);
+    return OccUtils::compoundOf(solids);
 }
 
 ConductorGroup fuseGroup(const QString& key, const QList<TopoDS_Shape>& shapes, double feature, int& notFused,
@@ -197,7 +198,7 @@ ConductorGroup fuseGroup(const QString& key, const QList<TopoDS_Shape>& shapes, 
 {
     QList<TopoDS_Shape> solids;
     for (const TopoDS_Shape& shape : shapes) {
-        const QList<TopoDS_Shape> own = StepExporter::solidsOf(shape);
+        const QList<TopoDS_Shape> own = ShapeTools::solidsOf(shape);
         if (own.isEmpty())
             solids.append(shape);
         else
@@ -235,7 +236,7 @@ ConductorGroup fuseGroup(const QString& key, const QList<TopoDS_Shape>& shapes, 
         qWarning() << "  ⚠ conductor group not fused:" << key << "—" << shapes.size()
                    << "overlapping solid(s) shipped as a compound";
     }
-    return {parts.size() == 1 ? parts.first() : StepExporter::compoundOf(parts), key};
+    return {parts.size() == 1 ? parts.first() : OccUtils::compoundOf(parts), key};
 }
 
 void groupConductors(const QList<AssemblyVolume>& volumes, AssemblyResult& result,
@@ -331,7 +332,7 @@ AssemblyResult StepExporter::buildAssembly(const AssemblyInput& input, const QLi
         return cancelled();
     if (collected.isEmpty()) {
         result.part = input.mainPart;
-        result.partSolids = int(solidsOf(result.part).size());
+        result.partSolids = int(ShapeTools::solidsOf(result.part).size());
         result.partInvalid = !OccUtils::isValidShape(result.part) || !OccUtils::solidsHoldVolume(result.part);
         return result;
     }
@@ -377,7 +378,7 @@ AssemblyResult StepExporter::buildAssembly(const AssemblyInput& input, const QLi
         qWarning() << "  buildAssembly: the carved part fails the validity check";
     if (!countCavities(volumes, input.mainPart, sources, input.presence, result, scope.Next(5.0)))
         return cancelled();
-    result.partSolids = int(solidsOf(carved.part).size());
+    result.partSolids = int(ShapeTools::solidsOf(carved.part).size());
     // A part that came as several solids is not cut apart by being shipped so.
     result.piecesCutApart = piecesCutApart(input.mainPart, carved.part, scope.Next(4.0));
     if (!scope.More())

@@ -1,5 +1,6 @@
 // What the carving did, for the export's summary: the cavities that removed material, the
 // components and tracks that stand outside the part, and the pieces the cavities cut apart.
+#include "outputs/shapetools.h"
 #include "outputs/stepexporter.h"
 
 #include "outputs/partpresence.h"
@@ -22,7 +23,7 @@ bool StepExporter::countCavities(const QList<AssemblyVolume>& volumes, const Top
                                  const Message_ProgressRange& progress)
 {
     // A part without solids (open shells) has no material to measure: every cut counts.
-    const bool measured = !solidsOf(part).isEmpty();
+    const bool measured = !ShapeTools::solidsOf(part).isEmpty();
     for (const AssemblyVolume& volume : volumes) {
         result.cavitiesOk +=
             volume.cut == CavityCut::Removed || (!measured && volume.cut == CavityCut::NothingRemoved) ? 1 : 0;
@@ -47,8 +48,8 @@ int StepExporter::piecesCutApart(const TopoDS_Shape& part, const TopoDS_Shape& c
                                  const Message_ProgressRange& progress)
 {
     return OccUtils::guardedCall(0, "piecesCutApart", [&] {
-        const QList<TopoDS_Shape> sources = solidsOf(part);
-        const QList<TopoDS_Shape> pieces = solidsOf(carved);
+        const QList<TopoDS_Shape> sources = ShapeTools::solidsOf(part);
+        const QList<TopoDS_Shape> pieces = ShapeTools::solidsOf(carved);
         if (pieces.size() < 2)
             return 0;
         if (sources.size() < 2)

@@ -1,6 +1,7 @@
 // Collection of the volumes to carve, a pad's lengthening, and the small shape helpers of the
 // assembly.
 #include "outputs/stepexporter.h"
+#include "outputs/shapetools.h"
 
 #include "foundation/logging.h"
 #include "foundation/outofmemory.h"
@@ -77,40 +78,6 @@ std::vector<std::uintptr_t> sharedSolidKey(const TopoDS_Shape& unplaced)
 
 } // namespace
 
-TopoDS_Shape StepExporter::copyShape(const TopoDS_Shape& shape)
-{
-    if (shape.IsNull())
-        return shape;
-    try {
-        BRepBuilderAPI_Copy copy(shape, true, false);
-        if (copy.IsDone() && !copy.Shape().IsNull())
-            return copy.Shape();
-    } catch (...) {
-    }
-    return shape;
-}
-
-double StepExporter::volumeOf(const TopoDS_Shape& shape)
-{
-    if (shape.IsNull())
-        return 0.0;
-    return OccUtils::guardedCall(0.0, "volumeOf", [&shape] {
-        GProp_GProps props;
-        BRepGProp::VolumeProperties(shape, props, false, false, false);
-        return std::abs(props.Mass());
-    });
-}
-
-QList<TopoDS_Shape> StepExporter::solidsOf(const TopoDS_Shape& shape)
-{
-    QList<TopoDS_Shape> solids;
-    if (shape.IsNull())
-        return solids;
-    for (TopExp_Explorer it(shape, TopAbs_SOLID); it.More(); it.Next())
-        solids.append(it.Current());
-    return solids;
-}
-
 TopoDS_Shape StepExporter::extendPrismaticDown(const TopoDS_Shape& padSolid, double extension)
 {
     return OccUtils::guardedCall(padSolid, "extendPrismaticDown", [&] {
@@ -143,39 +110,15 @@ namespace {
 // other face a plane facing up or sideways or a cylinder along Z. Null for any other solid.
 TopoDS_Face uprightPrismBottom(const TopoDS_Shape& solid)
 {
-    constexpr double parallel = 1e-9;
     Bnd_Box box;
     BRepBndLib::AddOptimal(solid, box, false, false);
     if (box.IsVoid())
         return {};
-    const double lowest = box.CornerMin().Z();
-    TopoDS_Face bottom;
-    for (TopExp_Explorer it(solid, TopAbs_FACE); it.More(); it.Next()) {
-        const TopoDS_Face face = TopoDS::Face(it.Current());
-        const BRepAdaptor_Surface surface(face, false);
-        if (surface.GetType() == GeomAbs_Cylinder) {
-            if (!surface.Cylinder().Axis().Direction().IsParallel(gp::DZ(), parallel))
-                return {};
-            continue;
-        }
-        if (surface.GetType() != GeomAbs_Plane)
-            return {};
-        const gp_Pln plane = surface.Plane();
-        double up = plane.Axis().Direction().Z() * (plane.Direct() ? 1.0 : -1.0);
-        if (face.Orientation() == TopAbs_REVERSED)
-            up = -up;
-        if (std::abs(up) < parallel)
-            continue;
-        if (std::abs(std::abs(up) - 1.0) > parallel)
-            return {};
-        if (up < 0.0) {
-            // One face down, at the lowest level: a step in the bottom is no prism.
-            if (!bottom.IsNull() || std::abs(plane.Location().Z() - lowest) > 1e-6)
-                return {};
-            bottom = face;
-        }
-    }
-    return bottom;
+    const std::optional<ShapeTools::FacesAlongZ> faces = ShapeTools::facesAlongZ(solid, 1e-9);
+    // One face down, at the lowest level: a step in the bottom is no prism.
+    if (!faces || faces->down.size() != 1 || std::abs(faces->down.front().second - box.CornerMin().Z()) > 1e-6)
+        return {};
+    return faces->down.front().first;
 }
 
 // How far an upright prism's one face facing up lies above its bottom; nothing when its top
@@ -252,9 +195,9 @@ TopoDS_Shape StepExporter::unifySameDomain(const TopoDS_Shape& shape, double lin
                 && count(unified, TopAbs_EDGE) == count(shape, TopAbs_EDGE))
             || mostEdgesOnAFace(unified) > std::max(kMostEdgesMerged, mostEdgesOnAFace(shape)))
             return shape;
-        const double volume = volumeOf(shape);
-        if (!(volume > 0.0) || !OccUtils::isValidShape(unified) || solidsOf(unified).size() != solidsOf(shape).size()
-            || std::abs(volumeOf(unified) - volume) > 0.001 * volume)
+        const double volume = ShapeTools::volumeOf(shape);
+        if (!(volume > 0.0) || !OccUtils::isValidShape(unified) || ShapeTools::solidsOf(unified).size() != ShapeTools::solidsOf(shape).size()
+            || std::abs(ShapeTools::volumeOf(unified) - volume) > 0.001 * volume)
             return shape;
         return unified;
     });
@@ -320,26 +263,9 @@ bool StepExporter::lengthenedRight(const TopoDS_Shape& padSolid, const TopoDS_Sh
     return OccUtils::guardedCall(false, "lengthenedRight", [&] {
         GProp_GProps bottomArea;
         BRepGProp::SurfaceProperties(bottom, bottomArea);
-        const double expected = volumeOf(padSolid) + std::abs(bottomArea.Mass()) * extension;
-        return solidsOf(lengthened).size() == 1 && OccUtils::isValidShape(lengthened)
-               && std::abs(volumeOf(lengthened) - expected) <= 1e-9 + 1e-9 * expected;
-    });
-}
-
-void StepExporter::storePlanarEdgeCurves(const TopoDS_Shape& shape)
-{
-    OccUtils::guardedCall(false, "storePlanarEdgeCurves", [&] {
-        TopTools_IndexedMapOfShape faces;
-        TopExp::MapShapes(shape, TopAbs_FACE, faces);
-        for (int i = 1; i <= faces.Extent(); ++i) {
-            const TopoDS_Face& face = TopoDS::Face(faces(i));
-            if (BRepAdaptor_Surface(face, false).GetType() != GeomAbs_Plane)
-                continue;
-            TopTools_IndexedMapOfShape edges;
-            TopExp::MapShapes(face, TopAbs_EDGE, edges);
-            BRepLib::BuildPCurveForEdgesOnPlane(edges, face);
-        }
-        return true;
+        const double expected = ShapeTools::volumeOf(padSolid) + std::abs(bottomArea.Mass()) * extension;
+        return ShapeTools::solidsOf(lengthened).size() == 1 && OccUtils::isValidShape(lengthened)
+               && std::abs(ShapeTools::volumeOf(lengthened) - expected) <= 1e-9 + 1e-9 * expected;
     });
 }
 
@@ -463,30 +389,6 @@ QList<CollectedVolume> StepExporter::lengthened(const QList<VolumeSource>& sourc
     }
     OutOfMemory::releaseFreedMemory();
     return volumes;
-}
-
-TopoDS_Shape StepExporter::compoundOf(const QList<TopoDS_Shape>& shapes)
-{
-    return OccUtils::compoundOf(shapes);
-}
-
-QList<double> StepExporter::fuzzyLadder(double base, double feature)
-{
-    QList<double> rungs;
-    const bool sized = feature > kZero;
-    rungs.append(sized ? std::min(0.05 * feature, base) : base);
-    const auto offer = [&rungs](double value) {
-        if (value > 1.5 * rungs.last())
-            rungs.append(value);
-    };
-    if (sized) {
-        for (const double k : {0.05, 0.1, 0.2, 0.4})
-            offer(std::min(0.5, k * feature));
-    } else {
-        for (const double value : {0.05, 0.1, 0.2, 0.5})
-            offer(value);
-    }
-    return rungs;
 }
 
 QList<CollectedVolume> StepExporter::collectVolumes(const AssemblyInput& input, const ExportOptions& options,

@@ -2,7 +2,7 @@
 // writers report from where they run) leave the window to the GUI thread's own reports.
 #include "app/progresswindow.h"
 #include "foundation/occutils.h"
-#include "foundation/stlmesh.h"
+#include "import/stlmesh.h"
 #include "outputs/partpresence.h"
 #include "outputs/stepexporter.h"
 

@@ -3,7 +3,7 @@
 #include "testsupport.h"
 
 #include "components/footprintmanager.h"
-#include "foundation/stepimporter.h"
+#include "import/stepimporter.h"
 #include "outputs/stepexporter.h"
 #include "project/kicadnetlistreader.h"
 #include "routing/routingmanager.h"
@@ -74,7 +74,7 @@ TopoDS_Shape throughStep(const TopoDS_Shape& part)
     const StepImportResult read = StepImporter::importStep(path);
     if (read.status != StepImportResult::Ok || read.shapes.isEmpty())
         return TopoDS_Shape();
-    return read.shapes.size() == 1 ? read.shapes.first() : StepExporter::compoundOf(read.shapes);
+    return read.shapes.size() == 1 ? read.shapes.first() : OccUtils::compoundOf(read.shapes);
 }
 
 Route route(const QString& net, const QList<QPointF>& points, double z, double width, double height)

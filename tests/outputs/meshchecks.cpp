@@ -1,6 +1,7 @@
 #include "meshchecks.h"
 
 #include "outputs/shapemesher.h"
+#include "outputs/shapetools.h"
 #include "outputs/stepexporter.h"
 
 #include <TopExp_Explorer.hxx>
@@ -43,7 +44,7 @@ ShellMesh exportedMesh(const TopoDS_Shape& shape, MeshCheckCounts& counts, int& 
 {
     ShapeMesher::mesh(shape, 0.05, 0.5);
     ShellMesh mesh;
-    for (const TopoDS_Shape& solid : StepExporter::solidsOf(shape)) {
+    for (const TopoDS_Shape& solid : ShapeTools::solidsOf(shape)) {
         QList<TopoDS_Face> faces;
         for (TopExp_Explorer it(solid, TopAbs_FACE); it.More(); it.Next())
             faces.append(TopoDS::Face(it.Current()));

@@ -53,10 +53,10 @@ TEST(Carve, EachSolidIsCutByEveryVolumeThatMeetsIt)
                        inModel = box(10.5, 10.5, 3, 11.5, 11.5, 5);
     QList<AssemblyVolume> volumes{volumeOf("across", across), volumeOf("board", inBoard), volumeOf("model", inModel)};
     const Carving::Result carved =
-        Carving::carve(StepExporter::compoundOf({board, model, apart}), volumes, 0.01);
+        Carving::carve(OccUtils::compoundOf({board, model, apart}), volumes, 0.01);
     ASSERT_FALSE(carved.part.IsNull());
     EXPECT_FALSE(carved.invalid);
-    const TopoDS_Shape expected = StepExporter::compoundOf(
+    const TopoDS_Shape expected = OccUtils::compoundOf(
         {cut(board, {across, inBoard}), cut(model, {across, inModel}), apart});
     const std::vector<double> got = solidVolumes(carved.part), want = solidVolumes(expected);
     ASSERT_EQ(got.size(), want.size());
@@ -149,7 +149,7 @@ TEST(Carve, CutLeavingASolidInsideOutIsRefused)
         builder.Add(turned, it.Current().Reversed());
     const TopoDS_Shape tool = box(2, 2, 8, 4, 4, 12);
     QList<AssemblyVolume> volumes{volumeOf("U1", tool, 2.0)};
-    const Carving::Result carved = Carving::carve(StepExporter::compoundOf({cube, turned}), volumes, 0.01);
+    const Carving::Result carved = Carving::carve(OccUtils::compoundOf({cube, turned}), volumes, 0.01);
     ASSERT_FALSE(carved.part.IsNull());
     int cubes = 0;
     for (TopExp_Explorer it(carved.part, TopAbs_SOLID); it.More(); it.Next())
@@ -183,12 +183,12 @@ TEST(Carve, SolidsNoVolumeMeetsComeAsCopies)
         int distinctSolids; // of the copies
         bool sound;
     } rows[] = {
-        {"two solids", StepExporter::compoundOf({block, box(60, 0, 0, 65, 5, 10)}), 1, true},
+        {"two solids", OccUtils::compoundOf({block, box(60, 0, 0, 65, 5, 10)}), 1, true},
         {"an instance moved, in a nested compound",
-         StepExporter::compoundOf({block, StepExporter::compoundOf({block.Moved(TopLoc_Location(shift)),
+         OccUtils::compoundOf({block, OccUtils::compoundOf({block.Moved(TopLoc_Location(shift)),
                                                                     box(60, 0, 0, 65, 5, 10)})}),
          1, true},
-        {"a refused solid beside a sound one", StepExporter::compoundOf({block, open, box(60, 0, 0, 65, 5, 10)}), 2,
+        {"a refused solid beside a sound one", OccUtils::compoundOf({block, open, box(60, 0, 0, 65, 5, 10)}), 2,
          false},
     };
     for (const auto& row : rows) {

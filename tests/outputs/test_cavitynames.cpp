@@ -3,7 +3,7 @@
 #include "designfixture.h"
 #include "testsupport.h"
 
-#include "foundation/stepimporter.h"
+#include "import/stepimporter.h"
 #include "outputs/stepexporter.h"
 
 #include <QTemporaryDir>

@@ -7,7 +7,7 @@
 
 #include "components/burialanalyzer.h"
 #include "components/burialresult.h"
-#include "foundation/stlimporter.h"
+#include "import/stlimporter.h"
 #include "outputs/exportoptions.h"
 #include "outputs/printplangenerator.h"
 #include "outputs/stepexporter.h"

@@ -4,7 +4,8 @@
 #include "designfixture.h"
 #include "testsupport.h"
 
-#include "foundation/stepimporter.h"
+#include "import/stepimporter.h"
+#include "outputs/shapetools.h"
 #include "outputs/stepexporter.h"
 #include "outputs/threemfexporter.h"
 
@@ -38,10 +39,10 @@ TEST(BuildAssembly, OnlyThePiecesTheCavitiesMadeCountAsCutApart)
     QList<TopoDS_Shape> blocks;
     for (int i = 0; i < 6; ++i)
         blocks.append(nurbs(box(22.0 * (i % 3), 22.0 * (i / 3), 0, 22.0 * (i % 3) + 20, 22.0 * (i / 3) + 20, 10)));
-    const TopoDS_Shape manySolids = throughStep(StepExporter::compoundOf(blocks));
-    ASSERT_EQ(StepExporter::solidsOf(manySolids).size(), 6);
+    const TopoDS_Shape manySolids = throughStep(OccUtils::compoundOf(blocks));
+    ASSERT_EQ(ShapeTools::solidsOf(manySolids).size(), 6);
     const TopoDS_Shape oneSolid = throughStep(nurbs(box(0, 0, 0, 64, 42, 10)));
-    ASSERT_EQ(StepExporter::solidsOf(oneSolid).size(), 1);
+    ASSERT_EQ(ShapeTools::solidsOf(oneSolid).size(), 1);
 
     // Components sunk in three blocks; a wall-like body cuts the first column of blocks through.
     QMap<QString, PlacedComponentData> components;

@@ -117,7 +117,7 @@ TEST(OneCut, SolidsOfThePartUnderABodyGoWithTheCavities)
             const PlacedComponentData component = grid(round);
             components.insert(component.ref, component);
             AssemblyInput input;
-            input.mainPart = StepExporter::compoundOf({box(0, 0, 0, 40, 30, kTop), row.model});
+            input.mainPart = OccUtils::compoundOf({box(0, 0, 0, 40, 30, kTop), row.model});
             input.components = &components;
 
             const AssemblyResult result = StepExporter::buildAssembly(input, ExportOptions());
@@ -363,7 +363,7 @@ TEST(OneCut, SolidSmallerThanTheVolumeToleranceKeepsTheOneCut)
         const TopoDS_Shape board = box(0, 0, 0, 20, 20, 2.0);
         const TopoDS_Shape tiny = box(row.x, 10, 2.0, row.x + 0.09, 10.09, 2.09);
         AssemblyInput input;
-        input.mainPart = StepExporter::compoundOf({board, tiny});
+        input.mainPart = OccUtils::compoundOf({board, tiny});
         input.components = &components;
         const QList<CollectedVolume> volumes = StepExporter::collectVolumes(input, ExportOptions());
         const TopoDS_Shape exact = independentCut(board, volumes);
@@ -423,7 +423,7 @@ TEST(OneCut, CavityCutsReportAsTheyRun)
     const PlacedComponentData component = DesignFixture::twoPadComponent(QStringLiteral("R1"), gp_Pnt(10, 10, 2.0), 1.0);
     const QMap<QString, PlacedComponentData> components{{component.ref, component}};
     AssemblyInput input;
-    input.mainPart = StepExporter::compoundOf({box(0, 0, 0, 20, 20, 2.0), box(30, 0, 0, 40, 20, 2.0)});
+    input.mainPart = OccUtils::compoundOf({box(0, 0, 0, 20, 20, 2.0), box(30, 0, 0, 40, 20, 2.0)});
     input.components = &components;
     const opencascade::handle<Positions> progress = new Positions;
     const AssemblyResult result = StepExporter::buildAssembly(input, ExportOptions(), progress->Start());

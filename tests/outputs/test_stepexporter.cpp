@@ -9,6 +9,7 @@
 #include "components/footprintmanager.h"
 #include "outputs/carving_p.h"
 #include "outputs/assemblycache.h"
+#include "outputs/shapetools.h"
 #include "outputs/stepexporter.h"
 #include "routing/routingmanager.h"
 
@@ -120,7 +121,7 @@ TEST(FuzzyLadder, RungsGrowFromTheBaseAndStopAtHalfAMillimetre)
         {0.0, 0.0, {0.0, 0.05, 0.1, 0.2, 0.5}},   {0.01, 1e-8, {0.01, 0.05, 0.1, 0.2, 0.5}},
     };
     for (const auto& row : rows) {
-        const QList<double> rungs = StepExporter::fuzzyLadder(row.base, row.feature);
+        const QList<double> rungs = ShapeTools::fuzzyLadder(row.base, row.feature);
         ASSERT_EQ(rungs.size(), row.rungs.size()) << row.base << " / " << row.feature;
         for (int i = 0; i < rungs.size(); ++i)
             EXPECT_NEAR(rungs.at(i), row.rungs.at(i), 1e-12) << row.base << " / " << row.feature << " rung " << i;
@@ -330,7 +331,7 @@ TEST(CollectVolumes, LengthenedPadIsCheckedAgainstItsVolume)
         {"built deeper", box(0, 0, -0.1, 1, 1.5, 1.4), true},
         {"twice as deep", box(0, 0, -0.2, 1, 1.5, 1.4), false},
         {"a micron short", box(0, 0, -0.099, 1, 1.5, 1.4), false},
-        {"in two pieces", StepExporter::compoundOf({box(0, 0, -0.1, 1, 1.5, 0), box(0, 0, 0, 1, 1.5, 1.4)}), false},
+        {"in two pieces", OccUtils::compoundOf({box(0, 0, -0.1, 1, 1.5, 0), box(0, 0, 0, 1, 1.5, 1.4)}), false},
     };
     for (const auto& row : rows)
         EXPECT_EQ(StepExporter::lengthenedRight(pad, bottom, 0.1, row.lengthened), row.right) << row.name;
@@ -473,7 +474,7 @@ TEST(BuildAssembly, CarvesThickestFirstAndGroupsPadsByComponentAndTracksByNet)
     EXPECT_EQ(result.conductorGroups, 4);
     EXPECT_EQ(result.groupsNotFused, 0);
     EXPECT_TRUE(result.conductors.at(3).shape.IsSame(
-        StepExporter::solidsOf(result.conductors.at(3).shape).first())); // passed through
+        ShapeTools::solidsOf(result.conductors.at(3).shape).first())); // passed through
     EXPECT_NEAR(result.smallestFeature, 0.5, 1e-12);
     EXPECT_EQ(result.cavitiesOk + result.cavitiesFailed, 8); // FLAT, a face above the part, takes nothing
     EXPECT_EQ(result.partSolids, 1);
@@ -532,7 +533,7 @@ TEST(BuildAssembly, RepeatedVolumesGiveTheDesignWithoutRepeats)
                     TestSupport::volumeOf(plain.conductors.at(1).shape), 1e-6);
         EXPECT_NEAR(TestSupport::volumeOf(result.conductors.at(3).shape),
                     TestSupport::volumeOf(plain.conductors.at(2).shape), 1e-6);
-        EXPECT_EQ(StepExporter::solidsOf(result.conductors.at(0).shape).size(), 1);
+        EXPECT_EQ(ShapeTools::solidsOf(result.conductors.at(0).shape).size(), 1);
     }
 }
 
@@ -690,7 +691,7 @@ TEST(BuildAssembly, CarvedPartCountsWhatItsVolumesTook)
     const TopoDS_Shape holed = BRepAlgoAPI_Cut(block, box(20, 10, -1, 30, 20, 11)).Shape();
     // A 1 mm³ logo under a body 4 mm wide at x, over z 7.5 to 10.5, beside two blocks.
     const auto blocksAndLogo = [](double x) {
-        return StepExporter::compoundOf({box(0, 0, 0, 20, 40, 10), box(40, 0, 0, 60, 40, 10),
+        return OccUtils::compoundOf({box(0, 0, 0, 20, 40, 10), box(40, 0, 0, 60, 40, 10),
                                          box(x + 0.5, 19.5, 8, x + 1.5, 20.5, 9)});
     };
     const double twoBlocks = 2 * 20.0 * 40.0 * 10.0;
@@ -777,7 +778,7 @@ TEST(CutInRounds, SaysWhatEachVolumeTook)
         const Carving::detail::Cut cut = Carving::detail::cutInRounds(part, row.tools, 0.0);
         ASSERT_FALSE(cut.shape.IsNull());
         if (row.taken.isEmpty()) {
-            EXPECT_TRUE(StepExporter::solidsOf(cut.shape).isEmpty());
+            EXPECT_TRUE(ShapeTools::solidsOf(cut.shape).isEmpty());
             continue;
         }
         double taken = 0.0;
@@ -952,7 +953,7 @@ TEST(StepExport, InvalidCarvedPartIsSaid)
     ASSERT_TRUE(sound.success) << sound.error.toStdString();
     EXPECT_FALSE(sound.partInvalid);
 
-    board.part = StepExporter::compoundOf({board.part, bowtie});
+    board.part = OccUtils::compoundOf({board.part, bowtie});
     const AssemblyResult result = StepExporter::buildAssembly(board.input(), ExportOptions());
     EXPECT_GT(result.cavitiesOk, 0);
     EXPECT_FALSE(OccUtils::isValidShape(result.part));

@@ -4,10 +4,11 @@
 #include "designfixture.h"
 #include "meshchecks.h"
 
-#include "foundation/stepimporter.h"
+#include "import/stepimporter.h"
 #include "outputs/assemblycache.h"
 #include "outputs/exportoptions.h"
 #include "outputs/printplangenerator.h"
+#include "outputs/shapetools.h"
 #include "outputs/stepexporter.h"
 #include "outputs/shapemesher.h"
 #include "outputs/shellmeshbuilder.h"
@@ -102,7 +103,7 @@ TopoDS_Shape multiSolidPart(double x0, double y0, double z0, double x1, double y
     // A post beside the slab, touching its side.
     solids << nurbs(BRepPrimAPI_MakeBox(gp_Pnt(x1, y0, z0), gp_Pnt(x1 + 5.0, y0 + 5.0, z1 + 2.0)).Shape());
     if (!fused)
-        return StepExporter::compoundOf(solids);
+        return OccUtils::compoundOf(solids);
     TopTools_ListOfShape arguments;
     for (const TopoDS_Shape& s : solids)
         arguments.Append(s);
@@ -319,7 +320,7 @@ TEST(ThreeMfClosedMesh, SolidsOfManyFacesCloseOnTheirEdgesNodes)
         EXPECT_EQ(unmeshed, 0);
         EXPECT_EQ(counts.flippedShells, 0);
         // Overlapping solids count twice on both sides; chords inside round holes add a little.
-        const double volume = StepExporter::volumeOf(row.shape);
+        const double volume = ShapeTools::volumeOf(row.shape);
         EXPECT_NEAR(MeshChecks::enclosedVolume(mesh), volume, 0.01 * volume);
     }
 }
@@ -403,7 +404,7 @@ namespace {
 std::vector<int> letteringVertices(const TopoDS_Shape& board)
 {
     std::vector<int> counts;
-    for (const TopoDS_Shape& solid : StepExporter::solidsOf(board)) {
+    for (const TopoDS_Shape& solid : ShapeTools::solidsOf(board)) {
         TopTools_IndexedMapOfShape faces, vertices;
         TopExp::MapShapes(solid, TopAbs_FACE, faces);
         TopExp::MapShapes(solid, TopAbs_VERTEX, vertices);
@@ -428,7 +429,7 @@ TEST(ThreeMfClosedSlicerRealAssembly, KiCadBoardComesOutClosedAndAsModelled)
         StepImporter::importStep(QStringLiteral(VTQ_TEST_DATA_DIR "/parts/StickHub_models.step"));
     ASSERT_EQ(read.status, StepImportResult::Ok);
     const TopoDS_Shape board = read.shapes.first();
-    ASSERT_EQ(StepExporter::solidsOf(board).size(), 119);
+    ASSERT_EQ(ShapeTools::solidsOf(board).size(), 119);
     ASSERT_EQ(letteringVertices(board), std::vector<int>(7, 526));
     const PlacedComponentData capacitor = DesignFixture::kicadComponent(
         QStringLiteral("C1"), QStringLiteral("Capacitor_SMD:C_0805_2012Metric"), gp_Pnt(150.0, -100.0, 3.6));
@@ -441,7 +442,7 @@ TEST(ThreeMfClosedSlicerRealAssembly, KiCadBoardComesOutClosedAndAsModelled)
         {"as KiCad wrote it", board, &none},
         {"with a C_0805 capacitor", board, &one},
         {"with a capacitor, the board healed beforehand",
-         OccUtils::healShape(StepExporter::copyShape(board), OccUtils::BoolOpLabel{}, 1.0), &one},
+         OccUtils::healShape(ShapeTools::copyShape(board), OccUtils::BoolOpLabel{}, 1.0), &one},
     };
     QTemporaryDir dir;
     for (const Row& row : rows) {
@@ -484,7 +485,7 @@ TEST(ThreeMfClosedSlicerTracks, RetracedAndSteppedTracksExportClosed)
         DesignFixture::Design design;
         design.part = BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), gp_Pnt(120, 120, 10)).Shape();
         design.routes.append(DesignFixture::route(QStringLiteral("N"), row.points, 4.0, 0.8, 0.8));
-        const double track = StepExporter::volumeOf(RoutingManager::createRouteShape(design.routes.first()));
+        const double track = ShapeTools::volumeOf(RoutingManager::createRouteShape(design.routes.first()));
         ASSERT_GT(track, 0.0);
 
         const QString step = dir.filePath(QStringLiteral("track.step"));
@@ -492,8 +493,8 @@ TEST(ThreeMfClosedSlicerTracks, RetracedAndSteppedTracksExportClosed)
         ASSERT_TRUE(written.success) << written.error.toStdString();
         const DesignFixture::ReadBack back = DesignFixture::readStep(step);
         ASSERT_EQ(back.shapes.size(), 2);
-        EXPECT_NEAR(StepExporter::volumeOf(back.shapes.at(0)), 120.0 * 120.0 * 10.0 - track, 1e-6 * track);
-        EXPECT_NEAR(StepExporter::volumeOf(back.shapes.at(1)), track, 1e-6 * track);
+        EXPECT_NEAR(ShapeTools::volumeOf(back.shapes.at(0)), 120.0 * 120.0 * 10.0 - track, 1e-6 * track);
+        EXPECT_NEAR(ShapeTools::volumeOf(back.shapes.at(1)), track, 1e-6 * track);
 
         exportClosedForTheSlicer(dir.filePath(QStringLiteral("track.3mf")), design.input(), PrintPlan(),
                                  ExportOptions());

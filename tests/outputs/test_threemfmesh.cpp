@@ -58,7 +58,7 @@ TopoDS_Shape twoBoxes(bool sharingAFace)
         split.Build();
         return split.Shape();
     }
-    return StepExporter::compoundOf({box(0), box(10)});
+    return OccUtils::compoundOf({box(0), box(10)});
 }
 
 } // namespace

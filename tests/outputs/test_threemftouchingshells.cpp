@@ -1,10 +1,11 @@
 // A part read from an STL whose shells touch (cubes sharing a face, the same cube twice, voids
 // against one another) must reach the 3MF as closed meshes holding the part's volume, worked
 // out here from the boxes.
-#include "../foundation/meshfixtures.h"
+#include "../import/meshfixtures.h"
 #include "meshchecks.h"
 
-#include "foundation/stlimporter.h"
+#include "import/stlimporter.h"
+#include "outputs/shapetools.h"
 #include "outputs/stepexporter.h"
 
 #include <QTemporaryDir>
@@ -39,7 +40,7 @@ TEST(ThreeMfTouchingShells, ExportedMeshesAreClosedAndHoldThePart)
         const StlImportResult part = StlImporter::importStl(path);
         ASSERT_TRUE(part.ok) << part.error.toStdString();
         EXPECT_TRUE(part.valid) << part.warning.toStdString();
-        EXPECT_NEAR(StepExporter::volumeOf(part.shape), row.volume, 1e-6 * row.volume);
+        EXPECT_NEAR(ShapeTools::volumeOf(part.shape), row.volume, 1e-6 * row.volume);
 
         MeshCheckCounts counts;
         int unmeshed = 0;

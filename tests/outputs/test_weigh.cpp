@@ -160,7 +160,7 @@ TEST(CavityScreen, ClearsOnlyCopiesThatHoldNothing)
     for (const TopoDS_Shape& tool : cuts)
         if (!tool.IsNull())
             made.push_back(tool);
-    const TopoDS_Shape carved = StepExporter::compoundOf({cut(board, made), box(12.9, 1.9, 1.3, 13.1, 2.1, 1.5)});
+    const TopoDS_Shape carved = OccUtils::compoundOf({cut(board, made), box(12.9, 1.9, 1.3, 13.1, 2.1, 1.5)});
 
     std::set<int> notCleared, found;
     for (TopExp_Explorer it(carved, TopAbs_SOLID); it.More(); it.Next()) {
@@ -223,7 +223,7 @@ TEST(Weigh, WhatAVolumeHoldsIsTheCommon)
             .Shape();
     };
     const auto pair = [](double floor) {
-        return StepExporter::compoundOf({box(2, 2, 1 + floor, 5, 5, 11), box(12, 2, 1 + floor, 15, 5, 11)});
+        return OccUtils::compoundOf({box(2, 2, 1 + floor, 5, 5, 11), box(12, 2, 1 + floor, 15, 5, 11)});
     };
     const struct
     {
@@ -234,7 +234,7 @@ TEST(Weigh, WhatAVolumeHoldsIsTheCommon)
         {"U-shaped cavity cut clean", slot, BRepAlgoAPI_Cut(part, slot).Shape(), false},
         {"skin of half a hundredth on a round cavity's wall", pin, BRepAlgoAPI_Cut(part, thinner).Shape(), true},
         {"island in a round cavity", pin,
-         StepExporter::compoundOf({BRepAlgoAPI_Cut(part, pin).Shape(), box(6.9, 6.9, 2, 7.1, 7.1, 2.2)}), true},
+         OccUtils::compoundOf({BRepAlgoAPI_Cut(part, pin).Shape(), box(6.9, 6.9, 2, 7.1, 7.1, 2.2)}), true},
         {"straight track cut clean", track(20), BRepAlgoAPI_Cut(part, track(20)).Shape(), false},
         {"straight track's last millimetre left", track(20), BRepAlgoAPI_Cut(part, track(19)).Shape(), true},
         {"long pad cut clean", pad(8, 0.3), BRepAlgoAPI_Cut(part, pad(8, 0.3)).Shape(), false},
@@ -285,7 +285,7 @@ TEST(Weigh, PartAsWrittenShowsWhatLooseEdgesHide)
     for (const double tolerance : {0.15, 0.3}) {
         SCOPED_TRACE(tolerance);
         const TopoDS_Shape clean = loosened(cut, tolerance);
-        const TopoDS_Shape holding = StepExporter::compoundOf({clean, loosened(island, tolerance)});
+        const TopoDS_Shape holding = OccUtils::compoundOf({clean, loosened(island, tolerance)});
         if (tolerance > 0.2) {
             EXPECT_LT(TestSupport::volumeOf(BRepAlgoAPI_Common(holding, pins[1]).Shape()), 0.3 * 0.3 * 0.3 / 2);
         }

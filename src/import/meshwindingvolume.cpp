@@ -1,7 +1,7 @@
-#include "foundation/meshwindingvolume.h"
-#include "foundation/meshgrid.h"
-#include "foundation/meshwinding.h"
-#include "foundation/stlmesh.h"
+#include "import/meshwindingvolume.h"
+#include "import/meshgrid.h"
+#include "import/meshwinding.h"
+#include "import/stlmesh.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,11 +1,11 @@
-#include "foundation/stlshellbuilder.h"
+#include "import/stlshellbuilder.h"
 #include "foundation/jobs.h"
-#include "foundation/meshgrid.h"
-#include "foundation/meshselfcrossing.h"
-#include "foundation/meshwinding.h"
+#include "import/meshgrid.h"
+#include "import/meshselfcrossing.h"
+#include "import/meshwinding.h"
 #include "foundation/occutils.h"
-#include "foundation/shellnesting.h"
-#include "foundation/stlmesh.h"
+#include "import/shellnesting.h"
+#include "import/stlmesh.h"
 
 #include <BRepCheck_Analyzer.hxx>
 #include <BRep_Builder.hxx>

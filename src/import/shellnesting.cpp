@@ -1,6 +1,6 @@
-#include "foundation/shellnesting.h"
+#include "import/shellnesting.h"
 
-#include "foundation/meshwinding.h"
+#include "import/meshwinding.h"
 #include "foundation/occutils.h"
 
 #include <BOPAlgo_CellsBuilder.hxx>

@@ -1,4 +1,4 @@
-#include "foundation/stepscan.h"
+#include "import/stepscan.h"
 
 #include <algorithm>
 #include <charconv>

@@ -4,10 +4,10 @@
 
 #include "foundation/geometryutils.h"
 #include "foundation/occutils.h"
-#include "foundation/stepimporter.h"
-#include "foundation/stlimporter.h"
-#include "foundation/stlmesh.h"
-#include "foundation/stlshellbuilder.h"
+#include "import/stepimporter.h"
+#include "import/stlimporter.h"
+#include "import/stlmesh.h"
+#include "import/stlshellbuilder.h"
 
 
 #include <BRepPrimAPI_MakeBox.hxx>

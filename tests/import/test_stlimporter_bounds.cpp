@@ -5,9 +5,9 @@
 #include "meshfixtures.h"
 #include "meshshapes.h"
 
-#include "foundation/meshgrid.h"
-#include "foundation/stlimporter.h"
-#include "foundation/stlmesh.h"
+#include "import/meshgrid.h"
+#include "import/stlimporter.h"
+#include "import/stlmesh.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "foundation/stepimporter.h"
+#include "import/stepimporter.h"
 #include "foundation/faulttrap.h"
 #include "foundation/jobs.h"
 #include "foundation/occutils.h"
 #include "foundation/outofmemory.h"
-#include "foundation/sewnsolids.h"
+#include "import/sewnsolids.h"
 
 #include <BRepBndLib.hxx>
 #include <BRepBuilderAPI_Sewing.hxx>

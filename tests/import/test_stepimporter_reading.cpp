@@ -4,8 +4,8 @@
 #include "childprocess.h"
 #include "testsupport.h"
 
-#include "foundation/stepimporter.h"
-#include "foundation/stepscan.h"
+#include "import/stepimporter.h"
+#include "import/stepscan.h"
 
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <STEPControl_Reader.hxx>

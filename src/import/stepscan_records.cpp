@@ -1,5 +1,5 @@
 // The parser's side of the scan: which tokens make a record, and what it drops after an error.
-#include "foundation/stepscan.h"
+#include "import/stepscan.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "foundation/meshpairscreen.h"
+#include "import/meshpairscreen.h"
 
 #include <immintrin.h>
 

@@ -1,6 +1,6 @@
-#include "foundation/sewnsolids.h"
-#include "foundation/meshwinding.h"
-#include "foundation/shellnesting.h"
+#include "import/sewnsolids.h"
+#include "import/meshwinding.h"
+#include "import/shellnesting.h"
 
 #include <BOPTools_AlgoTools3D.hxx>
 #include <BRepAdaptor_Curve.hxx>

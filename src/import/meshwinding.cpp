@@ -1,6 +1,6 @@
-#include "foundation/meshwinding.h"
-#include "foundation/meshgrid.h"
-#include "foundation/stlmesh.h"
+#include "import/meshwinding.h"
+#include "import/meshgrid.h"
+#include "import/stlmesh.h"
 
 #include <algorithm>
 

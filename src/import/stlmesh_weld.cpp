@@ -1,4 +1,4 @@
-#include "foundation/stlmesh.h"
+#include "import/stlmesh.h"
 
 #include <algorithm>
 #include <cmath>

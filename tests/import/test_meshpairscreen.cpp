@@ -1,6 +1,6 @@
 // The first screen of a grid cell's pairs, portable and wide, against the pairs worked out one by
 // one: boxes meeting at a face, apart by a float's step, NaN, nodes shared by side and by corner.
-#include "foundation/meshpairscreen.h"
+#include "import/meshpairscreen.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "foundation/meshgrid.h"
+#include "import/meshgrid.h"
 #include "foundation/outofmemory.h"
-#include "foundation/stlmesh.h"
+#include "import/stlmesh.h"
 
 #include <Message_ProgressScope.hxx>
 

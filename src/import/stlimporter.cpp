@@ -1,9 +1,9 @@
-#include "foundation/stlimporter.h"
+#include "import/stlimporter.h"
 #include "foundation/jobs.h"
 #include "foundation/occutils.h"
-#include "foundation/sewnsolids.h"
-#include "foundation/stlmesh.h"
-#include "foundation/stlshellbuilder.h"
+#include "import/sewnsolids.h"
+#include "import/stlmesh.h"
+#include "import/stlshellbuilder.h"
 
 #include <BRepTools.hxx>
 #include <Message_ProgressIndicator.hxx>

@@ -6,12 +6,12 @@
 #include "meshshapes.h"
 #include "testsupport.h"
 
-#include "foundation/meshgrid.h"
-#include "foundation/meshselfcrossing.h"
-#include "foundation/meshwindingvolume.h"
+#include "import/meshgrid.h"
+#include "import/meshselfcrossing.h"
+#include "import/meshwindingvolume.h"
 #include "foundation/occutils.h"
-#include "foundation/stlimporter.h"
-#include "foundation/stlmesh.h"
+#include "import/stlimporter.h"
+#include "import/stlmesh.h"
 
 #include <Message_ProgressIndicator.hxx>
 #include <Message_ProgressScope.hxx>

@@ -1,10 +1,10 @@
-#include "foundation/meshgrid.h"
-#include "foundation/meshselfcrossing.h"
-#include "foundation/meshwindingvolume.h"
+#include "import/meshgrid.h"
+#include "import/meshselfcrossing.h"
+#include "import/meshwindingvolume.h"
 #include "foundation/occutils.h"
-#include "foundation/sewnsolids.h"
-#include "foundation/stlimporter.h"
-#include "foundation/stlmesh.h"
+#include "import/sewnsolids.h"
+#include "import/stlimporter.h"
+#include "import/stlmesh.h"
 
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>

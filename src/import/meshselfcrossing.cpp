@@ -1,8 +1,8 @@
-#include "foundation/meshselfcrossing.h"
-#include "foundation/meshgrid.h"
-#include "foundation/meshpairscreen.h"
+#include "import/meshselfcrossing.h"
+#include "import/meshgrid.h"
+#include "import/meshpairscreen.h"
 #include "foundation/outofmemory.h"
-#include "foundation/stlmesh.h"
+#include "import/stlmesh.h"
 
 #include <Message_ProgressScope.hxx>
 #include <OSD_Parallel.hxx>

@@ -1,6 +1,6 @@
 #include "foundation/fileutils.h"
-#include "foundation/stlimporter.h"
-#include "foundation/stlmesh.h"
+#include "import/stlimporter.h"
+#include "import/stlmesh.h"
 
 #include <Message_ProgressScope.hxx>
 

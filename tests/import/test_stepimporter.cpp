@@ -5,8 +5,8 @@
 #include "testsupport.h"
 
 #include "foundation/faulttrap.h"
-#include "foundation/stepimporter.h"
-#include "foundation/stlimporter.h"
+#include "import/stepimporter.h"
+#include "import/stlimporter.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,8 +6,8 @@
 // the reader goes on past its opening to the end of the file. References out of a record of a
 // type the reader does not know lead nowhere: it holds such a record as words.
 #include "foundation/fileutils.h"
-#include "foundation/stepimporter.h"
-#include "foundation/stepscan.h"
+#include "import/stepimporter.h"
+#include "import/stepscan.h"
 
 #include <QFile>
 #include <QStringList>

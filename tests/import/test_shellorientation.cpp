@@ -6,8 +6,8 @@
 #include "testsupport.h"
 
 #include "foundation/occutils.h"
-#include "foundation/stepimporter.h"
-#include "foundation/stlimporter.h"
+#include "import/stepimporter.h"
+#include "import/stlimporter.h"
 
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>

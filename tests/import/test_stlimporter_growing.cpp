@@ -2,8 +2,8 @@
 // was opened, and no more; a file that ends sooner is refused at once.
 #include "meshfixtures.h"
 
-#include "foundation/stlimporter.h"
-#include "foundation/stlmesh.h"
+#include "import/stlimporter.h"
+#include "import/stlmesh.h"
 
 #include <Message_ProgressIndicator.hxx>
 #include <Message_ProgressScope.hxx>
