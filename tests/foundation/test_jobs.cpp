@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <future>
@@ -29,6 +30,30 @@
 #endif
 
 namespace {
+
+// What a job here waits for from the code under test (a stop asked, a report made, a gate
+// opened) comes within this, or the wait ends and the test fails naming what never came: a
+// fault in the jobs shows as a failure of its own, not as a hang the suite's timeout ends. It
+// bounds no speed: a busy machine under the sanitizers takes a fraction of it.
+constexpr std::chrono::seconds kNeverCame{120};
+
+// Lets the condition be asked until it holds; false when it never did.
+bool eventually(const std::function<bool()>& condition)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + kNeverCame;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > giveUp)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+// Whether the job was told to stop.
+bool awaitStop(const Jobs::Stop& stop)
+{
+    return eventually([&stop] { return stop.requested(); });
+}
 
 // Records the reports made on the caller's thread, as a window that paints from them would; asks
 // for a break once breakAfter reports were made (never when negative).
@@ -54,11 +79,11 @@ public:
             ahead = true;
         changed.notify_all();
     }
-    // Blocks until the caller has reported n times.
-    void awaitShows(int n)
+    // Blocks until the caller has reported n times; false when it never did.
+    bool awaitShows(int n)
     {
         std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [&] { return shows >= n; });
+        return changed.wait_for(lock, kNeverCame, [&] { return shows >= n; });
     }
 
     std::mutex mutex;
@@ -82,10 +107,11 @@ struct Gate
     std::mutex mutex;
     std::condition_variable opened;
     bool open = false;
-    void pass()
+    // False when the gate was never opened.
+    bool pass()
     {
         std::unique_lock<std::mutex> lock(mutex);
-        opened.wait(lock, [&] { return open; });
+        return opened.wait_for(lock, kNeverCame, [&] { return open; });
     }
     void release()
     {
@@ -117,10 +143,11 @@ TEST_P(JobOutcomes, ComeBackToTheCaller)
     const OutcomeRow& row = GetParam();
     opencascade::handle<Reports> reports = new Reports;
     std::thread::id jobThread;
+    bool heard = true;
     const auto work = [&](const Jobs::Stop&) -> int {
         jobThread = std::this_thread::get_id();
         if (row.reported)
-            reports->awaitShows(3);
+            heard = reports->awaitShows(3);
         switch (row.ends) {
         case Ends::Returns: return 42;
         case Ends::ThrowsOcct: throw Standard_Failure("the writer broke");
@@ -137,6 +164,7 @@ TEST_P(JobOutcomes, ComeBackToTheCaller)
     if (result.value)
         EXPECT_EQ(*result.value, 42);
     EXPECT_TRUE(result.error.contains(QString::fromLatin1(row.error))) << result.error.toStdString();
+    EXPECT_TRUE(heard) << "the caller did not report while the job ran";
     EXPECT_NE(jobThread, reports->caller) << "the job runs on a helper thread";
     EXPECT_FALSE(reports->foreign) << "only the caller reports";
 }
@@ -172,25 +200,30 @@ TEST(Jobs, CancelLeavesOwnedJobsAndWaitsForSharedOnes)
         SCOPED_TRACE(reads == Jobs::Reads::Owned ? "owned" : "shared");
         opencascade::handle<Reports> reports = new Reports(2);
         auto gate = std::make_shared<Gate>();
-        auto told = std::make_shared<std::atomic<bool>>(false);
+        auto told = std::make_shared<std::atomic<int>>(0); // 1 told to stop, -1 never
+        auto opened = std::make_shared<std::atomic<bool>>(false);
         auto ended = std::make_shared<std::atomic<bool>>(false);
-        Jobs::Job<int> job("test", reads, [gate, told, ended](const Jobs::Stop& stop) {
-            while (!stop.requested())
-                std::this_thread::yield();
-            *told = true;
-            gate->pass();
+        Jobs::Job<int> job("test", reads, [gate, told, opened, ended](const Jobs::Stop& stop) {
+            *told = awaitStop(stop) ? 1 : -1;
+            *opened = gate->pass();
             *ended = true;
             return 1;
         });
         if (reads == Jobs::Reads::Shared)
-            gate->release(); // else the wait below would never end
+            gate->release(); // else the wait below would end only when the gate gives up
         const Jobs::Result<int> result = job.wait(reports->Start());
         EXPECT_EQ(result.outcome, Jobs::Outcome::Cancelled);
         EXPECT_FALSE(result.value.has_value());
-        EXPECT_EQ(ended->load(), reads == Jobs::Reads::Shared);
+        if (reads == Jobs::Reads::Owned) {
+            EXPECT_FALSE(*ended) << "Cancel waited for a job that owns what it reads";
+        } else {
+            EXPECT_TRUE(*ended) << "Cancel left a job that reads the caller's data running";
+        }
+        EXPECT_TRUE(eventually([&] { return *told != 0; }));
+        EXPECT_EQ(*told, 1) << "Cancel did not tell the job to stop";
         gate->release();
         Jobs::waitForAll();
-        EXPECT_TRUE(*told);
+        EXPECT_TRUE(*opened);
         EXPECT_TRUE(*ended);
     }
 }
@@ -199,22 +232,58 @@ TEST(Jobs, CancelLeavesOwnedJobsAndWaitsForSharedOnes)
 // what it touches of OpenCASCADE's statics may be gone. A job never waited for is told too.
 TEST(Jobs, JobsStillRunningAreStoppedAndWaitedForAtTheEnd)
 {
-    auto told = std::make_shared<std::atomic<int>>(0);
+    auto forgottenTold = std::make_shared<std::atomic<bool>>(false);
+    auto runningTold = std::make_shared<std::atomic<bool>>(false);
     {
-        Jobs::Job<int> forgotten("test", Jobs::Reads::Owned, [told](const Jobs::Stop& stop) {
-            while (!stop.requested())
-                std::this_thread::yield();
-            return ++*told;
+        Jobs::Job<int> forgotten("test", Jobs::Reads::Owned, [forgottenTold](const Jobs::Stop& stop) {
+            *forgottenTold = awaitStop(stop);
+            return 1;
         });
     }
-    Jobs::Job<int> running("test", Jobs::Reads::Owned, [told](const Jobs::Stop& stop) {
+    Jobs::Job<int> running("test", Jobs::Reads::Owned, [runningTold](const Jobs::Stop& stop) {
         Message_ProgressScope steps(stop.range(), nullptr, 1.0);
-        while (steps.More())
-            std::this_thread::yield();
-        return ++*told;
+        *runningTold = eventually([&steps] { return !steps.More(); });
+        return 1;
     });
     Jobs::waitForAll();
-    EXPECT_EQ(*told, 2);
+    EXPECT_TRUE(*forgottenTold) << "a job never waited for was not told to stop";
+    EXPECT_TRUE(*runningTold) << "a job running at the end was not told to stop";
+}
+
+// A job never waited for is told to stop as its Job goes. One that reads the caller's data is
+// then waited for, since that data may go with the caller; one that owns what it reads is left
+// to end alone. The job that shares data goes on reading a while after it was told: were it left,
+// it would still run once its Job is gone.
+TEST(Jobs, JobNeverWaitedForIsWaitedForOnlyWhenItReadsTheCallersData)
+{
+    for (const Jobs::Reads reads : {Jobs::Reads::Owned, Jobs::Reads::Shared}) {
+        SCOPED_TRACE(reads == Jobs::Reads::Owned ? "owned" : "shared");
+        auto gone = std::make_shared<std::atomic<bool>>(false); // the Job's destructor returned
+        auto told = std::make_shared<std::atomic<bool>>(false);
+        auto sawGone = std::make_shared<std::atomic<bool>>(false);
+        {
+            Jobs::Job<int> job("test", reads, [reads, gone, told, sawGone](const Jobs::Stop& stop) {
+                *told = awaitStop(stop);
+                if (reads == Jobs::Reads::Owned) {
+                    *sawGone = eventually([&gone] { return gone->load(); });
+                } else {
+                    for (int step = 0; step < 100000 && !*sawGone; ++step) {
+                        *sawGone = gone->load();
+                        std::this_thread::yield();
+                    }
+                }
+                return 1;
+            });
+        }
+        *gone = true;
+        Jobs::waitForAll();
+        EXPECT_TRUE(*told) << "a job never waited for was not told to stop";
+        if (reads == Jobs::Reads::Owned) {
+            EXPECT_TRUE(*sawGone) << "the Job's end waited for a job that owns what it reads";
+        } else {
+            EXPECT_FALSE(*sawGone) << "a job that reads the caller's data ran on after its Job was gone";
+        }
+    }
 }
 
 // Jobs side by side: each runs once, the bar moves from the caller's thread only, by each
@@ -239,6 +308,7 @@ TEST(Jobs, ForEachReportsEachEndedJobFromTheCaller)
         constexpr size_t kJobs = 64;
         std::vector<std::atomic<int>> runs(kJobs);
         std::atomic<int> ended{0};
+        std::atomic<bool> neverTold{false};
         const auto weight = [](size_t k) { return k % 2 == 0 ? 1 : 3; };
         reports->endedUnits = &ended;
         reports->totalUnits = 2.0 * kJobs;
@@ -246,9 +316,8 @@ TEST(Jobs, ForEachReportsEachEndedJobFromTheCaller)
         const Jobs::Outcome outcome = Jobs::forEach(
             reports->Start(), "test", kJobs,
             [&](size_t k, const Jobs::Stop& stop) {
-                if (row.breakAfter >= 0 && k >= size_t(row.breakAfter))
-                    while (!stop.requested())
-                        std::this_thread::yield();
+                if (row.breakAfter >= 0 && k >= size_t(row.breakAfter) && !awaitStop(stop))
+                    neverTold = true;
                 ++runs[k];
                 ended += weight(k);
                 if (int(k) == row.failing)
@@ -256,6 +325,7 @@ TEST(Jobs, ForEachReportsEachEndedJobFromTheCaller)
             },
             [&](size_t k) { return double(weight(k)); }, &error);
         EXPECT_EQ(outcome, row.outcome);
+        EXPECT_FALSE(neverTold) << "a break did not tell the running jobs to stop";
         EXPECT_FALSE(reports->foreign);
         long once = 0, never = 0;
         for (const auto& r : runs) {
@@ -372,9 +442,13 @@ TEST(JobsShort, MemoryIsGivenBackBesideTheCaller)
         {"a release, freed once its caller has left",
          [] {
              std::promise<void> left;
-             Jobs::release(std::shared_ptr<void>(nullptr, [f = left.get_future().share()](void*) { f.wait(); }));
+             auto held = std::make_shared<std::atomic<bool>>(false);
+             Jobs::release(std::shared_ptr<void>(nullptr, [f = left.get_future().share(), held](void*) {
+                 *held = f.wait_for(kNeverCame) != std::future_status::ready;
+             }));
              left.set_value();
              Jobs::waitForAll();
+             EXPECT_FALSE(*held) << "the release held its caller until it had freed";
          }},
     };
     for (const auto& [road, run] : roads) {
