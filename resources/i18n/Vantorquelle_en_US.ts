@@ -2418,20 +2418,6 @@ The design and the files on disk are as they were.</source>
         <source>Generation cancelled: the components are as they were</source>
         <translation type="unfinished"></translation>
     </message>
-    <message numerus="yes">
-        <source>%n footprint(s) loaded</source>
-        <translation>
-            <numerusform>%n footprint loaded</numerusform>
-            <numerusform>%n footprints loaded</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>, %n missing</source>
-        <translation>
-            <numerusform>, %n missing</numerusform>
-            <numerusform>, %n missing</numerusform>
-        </translation>
-    </message>
 </context>
 <context>
     <name>MissingFootprintsDialog</name>

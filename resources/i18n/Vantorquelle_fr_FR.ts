@@ -2588,20 +2588,6 @@ La conception et les fichiers sur le disque sont tels qu&apos;ils étaient.</tra
         <source>Generation cancelled: the components are as they were</source>
         <translation>Génération annulée&#xa0;: les composants sont tels qu&apos;ils étaient</translation>
     </message>
-    <message numerus="yes">
-        <source>%n footprint(s) loaded</source>
-        <translation>
-            <numerusform>%n empreinte chargée</numerusform>
-            <numerusform>%n empreintes chargées</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>, %n missing</source>
-        <translation>
-            <numerusform>, %n manquante</numerusform>
-            <numerusform>, %n manquantes</numerusform>
-        </translation>
-    </message>
 </context>
 <context>
     <name>MissingFootprintsDialog</name>

@@ -201,10 +201,7 @@ void MainWindow::generateComponents()
                                 nullptr, int(netlistComponents.size())));
         return;
     }
-    QString status = tr("%n footprint(s) loaded", nullptr, result.loaded);
-    if (result.missing > 0)
-        status += tr(", %n missing", nullptr, result.missing);
-    setStatusText(status);
+    setStatusText(ComponentManager::loadedStatus(result));
     // Regenerated components are a change to save, though the undo history cannot hold it.
     setModifiedOutsideUndo(true);
 

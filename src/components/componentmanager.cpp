@@ -158,11 +158,16 @@ ComponentManager::generateComponents(const QMap<QString, NetlistComponent>& netl
     emit populationChanged(result.loaded, result.missing);
     if (!result.missingFootprints.isEmpty())
         emit missingFootprintsDetected(result.missingFootprints);
+    emit statusMessage(loadedStatus(result));
+    return result;
+}
+
+QString ComponentManager::loadedStatus(const GenerateResult& result)
+{
     QString status = tr("%n footprint(s) loaded", nullptr, result.loaded);
     if (result.missing > 0)
         status += tr(", %n missing", nullptr, result.missing);
-    emit statusMessage(status);
-    return result;
+    return status;
 }
 
 void ComponentManager::clearAll(bool removeBodies, bool redraw)

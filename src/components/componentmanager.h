@@ -82,6 +82,8 @@ public:
     GenerateResult generateComponents(const QMap<QString, NetlistComponent>& netlistComponents,
                                       const Message_ProgressRange& progress = Message_ProgressRange(),
                                       const std::function<void(int, int)>& onEntry = {});
+    // What a generation placed, for the status line.
+    static QString loadedStatus(const GenerateResult& result);
     // redraw: the view is redrawn once they are gone (not when what replaces them follows).
     void clearAll(bool removeBodies, bool redraw = true);
     bool removeComponent(const QString& ref);

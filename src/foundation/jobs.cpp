@@ -44,12 +44,6 @@ Stop::Stop()
 {
 }
 
-const std::atomic<bool>& Stop::flag() const
-{
-    static const std::atomic<bool> never{false};
-    return m_flag ? *m_flag : never;
-}
-
 Message_ProgressRange Stop::range() const
 {
     return m_indicator.IsNull() ? Message_ProgressRange() : m_indicator->Start();

@@ -68,8 +68,6 @@ public:
         if (m_flag)
             m_flag->store(true);
     }
-    // For work that takes the flag itself.
-    const std::atomic<bool>& flag() const;
 
 private:
     explicit Stop(std::nullptr_t) noexcept {}

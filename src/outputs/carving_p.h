@@ -99,10 +99,11 @@ public:
     explicit RayParity(const TopoDS_Shape& solid);
     ~RayParity();
     std::optional<bool> inside(const gp_Pnt& point);
+
+private:
     // One ray's verdict; nothing when it grazes.
     std::optional<bool> along(const gp_Pnt& point, int ray);
 
-private:
     struct Face;
     std::vector<Face> faces;
     double reach = 0.0;
@@ -112,12 +113,11 @@ private:
 // For each probe: true when it provably shares no material with solid, no face, edge or vertex
 // of the solid meeting it, each of its solids lying outside the solid and the solid inside none. Nothing when
 // the intersection is refused or broken off.
-// Whether face lies farther than both their tolerances from probe (one solid), told in plan
-// without an intersection: probe a prism along Z, face beyond its heights or upright (a plane of
-// straight edges, a cylinder) with its trace clear of the probe's outline and outside it. False
-// wherever that cannot be told.
-bool apartInPlan(const TopoDS_Face& face, const TopoDS_Shape& probe);
-// The same against a probe's solid read once for many faces; null for one that is no prism.
+// Whether a face lies farther than both their tolerances from a probe's solid, told in plan
+// without an intersection: the probe a prism along Z, the face beyond its heights or upright (a
+// plane of straight edges, a cylinder) with its trace clear of the probe's outline and outside
+// it. False wherever that cannot be told. The probe's solid is read once for many faces; null
+// for one that is no prism.
 struct PlanPrism;
 std::shared_ptr<const PlanPrism> planPrismOf(const TopoDS_Shape& probe);
 // A face as many prisms are told from it: its box and its widest tolerance, read once.

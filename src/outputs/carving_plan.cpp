@@ -333,14 +333,4 @@ bool apartInPlan(const PlanFace& face, const PlanPrism& prism)
                                  [&] { return planApart(face.face, face.box, face.tolerance, prism); });
 }
 
-bool apartInPlan(const TopoDS_Face& face, const TopoDS_Shape& probe)
-{
-    const std::shared_ptr<const PlanPrism> prism = planPrismOf(probe);
-    if (!prism)
-        return false;
-    Bnd_Box box;
-    BRepBndLib::Add(face, box, false);
-    return apartInPlan(planFaceOf(face, box), *prism);
-}
-
 } // namespace Carving::detail

@@ -457,21 +457,27 @@ TEST(PlanScreen, OnlyFacesClearOfTheProbeAreToldApart)
         ASSERT_FALSE(probe.IsNull());
         ASSERT_FALSE(row.faces.empty());
         for (const TopoDS_Face& face : row.faces) {
+            Bnd_Box bounds;
+            BRepBndLib::Add(face, bounds, false);
+            const Carving::detail::PlanFace plan = Carving::detail::planFaceOf(face, bounds);
             bool apart = true;
-            for (TopExp_Explorer it(probe, TopAbs_SOLID); it.More(); it.Next())
-                apart = apart && Carving::detail::apartInPlan(face, it.Current());
+            for (TopExp_Explorer it(probe, TopAbs_SOLID); it.More(); it.Next()) {
+                const auto prism = Carving::detail::planPrismOf(it.Current());
+                apart = apart && prism && Carving::detail::apartInPlan(plan, *prism);
+            }
             EXPECT_EQ(apart, row.apart);
         }
     }
 }
 
-// A box whose top face has a pinhole where the first ray from a point inside it leaves: that ray
-// counts no crossing and says outside; the others say inside, so no verdict comes, never outside.
+// A box whose top or bottom face has a pinhole where one ray from a point inside it leaves: that
+// ray counts no crossing and says outside; the others say inside, so no verdict comes, never
+// outside. A hole no ray meets leaves the point inside.
 TEST(RayParity, OneRayIsNoVerdict)
 {
     const gp_Pnt inside(1.05, 0.95, 0.4);
     const TopoDS_Shape whole = box(0, 0, 0, 2, 2, 1);
-    // The pinhole found where the first ray leaves through it alone, in the top or the bottom.
+    // Holes tried in turn until one lets a ray through.
     bool found = false;
     for (TopExp_Explorer side(whole, TopAbs_FACE); side.More() && !found; side.Next()) {
         const TopoDS_Face face = TopoDS::Face(side.Current());
@@ -492,15 +498,9 @@ TEST(RayParity, OneRayIsNoVerdict)
                 TopoDS_Solid leaky;
                 builder.MakeSolid(leaky);
                 builder.Add(leaky, shell);
-                Carving::detail::RayParity rays(leaky);
-                // The first ray asked leaks; the others cross the box's faces.
-                bool others = true;
-                for (int ray = 1; ray < 4; ++ray)
-                    others = others && rays.along(inside, ray) == std::optional<bool>(true);
-                if (rays.along(inside, 0) != std::optional<bool>(false) || !others)
-                    continue;
-                found = true;
-                EXPECT_NE(rays.inside(inside), std::optional<bool>(false)) << x << " " << y;
+                const std::optional<bool> verdict = Carving::detail::RayParity(leaky).inside(inside);
+                EXPECT_NE(verdict, std::optional<bool>(false)) << x << " " << y;
+                found = !verdict.has_value();
             }
     }
     EXPECT_TRUE(found);
