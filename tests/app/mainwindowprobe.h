@@ -9,6 +9,7 @@
 #include "model/routerecords.h"
 #include "project/projectmanager.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QTest>
 #include <QApplication>
@@ -45,6 +46,7 @@ struct MainWindowProbe
     const PartBoxCache& planPartBox() const { return w.m_planPartBox; }
     bool viewerReady() const { return w.m_viewerReady; }
     bool surfaceFollowing() const { return w.m_surfaceFollowing; }
+    bool printPlanFollowQueued() const { return w.m_printPlanFollowQueued; }
     RoutingController* routingController() const { return w.m_routingController; }
     BoardExplorerPanel* boardExplorer() const { return w.m_boardExplorer; }
     const QList<RatsnestLink>& ratsnestLinks() const { return w.m_ratsnestLinks; }
@@ -153,6 +155,15 @@ inline bool waitFor(const std::function<bool()>& condition)
     while (!condition())
         QTest::qWait(10);
     return true;
+}
+
+// Lets the events that are due run, and those they bring, until none is due: whatever a step
+// set going through the event queue has run, however long each event took.
+inline void drainEvents()
+{
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    while (dispatcher->processEvents(QEventLoop::AllEvents))
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // A straight track buried in the part: along x, 5 mm in from either end, across the middle

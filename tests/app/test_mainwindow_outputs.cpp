@@ -326,7 +326,12 @@ TEST_F(MainWindowOutputs, PrintPlanWindowFollowsEveryChangeOfTheDesign)
         ASSERT_NE(fresh, before) << "the change leaves the plan as it was";
         EXPECT_TRUE(waitFor([&] { return PrintPlanGenerator::toCsv(dialog->plan()) == fresh; }))
             << PrintPlanGenerator::toCsv(dialog->plan()).toStdString() << "\n" << fresh.toStdString();
-        QTest::qWait(50);
+        // Until all the change set going has run and no plan is due: a second plan comes from
+        // there, however late a busy machine runs it.
+        EXPECT_TRUE(waitFor([&] {
+            drainEvents();
+            return !probe->printPlanFollowQueued();
+        }));
         EXPECT_EQ(made, 1) << "made again once for one change";
         if (!dialog->plan().pauses.isEmpty() || !dialog->plan().endInsertions.isEmpty()) {
             dialog->onExportCsv();
