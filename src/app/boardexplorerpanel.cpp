@@ -4,6 +4,7 @@
 #include "foundation/uitheme.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
@@ -12,6 +13,7 @@
 #include <QPainter>
 #include <QSet>
 #include <QStyle>
+#include <QStyleOption>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -21,6 +23,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -207,6 +210,130 @@ private:
 
 } // namespace
 
+// The column that takes the room the others leave keeps at least the width of its heading, and
+// that heading stays in view: where the dock is narrow (the window at its least size, a longer
+// language), the columns before it give up what their texts need beyond their own headings, and
+// those after it are reached by scrolling sideways. Left alone, it shrank to a few letters.
+class BoardExplorerPanel::HeadingInView : public QObject
+{
+public:
+    HeadingInView(QTableView* table, int stretchColumn)
+        : QObject(table)
+        , m_table(table)
+        , m_stretch(stretchColumn)
+    {
+        table->viewport()->installEventFilter(this);
+        QHeaderView* header = table->horizontalHeader();
+        connect(header, &QHeaderView::sectionResized, this, [this](int section) {
+            if (section != m_stretch)
+                fit();
+        });
+        connect(header, &QHeaderView::sortIndicatorChanged, this, [this] { fit(); });
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            fit();
+        return QObject::eventFilter(watched, event);
+    }
+
+    // rowsChanged: the texts were replaced, and what a column given up needs is measured again.
+    void fit(bool rowsChanged = false)
+    {
+        if (rowsChanged)
+            m_measured.clear();
+        if (m_fitting)
+            return;
+        m_fitting = true;
+        fitColumns();
+        m_fitting = false;
+    }
+
+private:
+    // The width the heading of a section takes, with the sort arrow where it is drawn.
+    int headingWidth(int section) const
+    {
+        const QHeaderView* header = m_table->horizontalHeader();
+        QStyleOptionHeader option;
+        option.initFrom(header);
+        option.section = section;
+        option.text = m_table->model()->headerData(section, Qt::Horizontal).toString();
+        const QSize size = header->style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), header);
+        const bool arrow = header->isSortIndicatorShown() && header->sortIndicatorSection() == section;
+        const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        return std::max(header->minimumSectionSize(), size.width() + (arrow ? size.height() + margin : 0));
+    }
+
+    // What the column's texts take, as sizing to contents gives it: a column sized so has it
+    // already; one given up is measured once per fill, not at each step of a resize.
+    int contentsWidth(int section)
+    {
+        const QHeaderView* header = m_table->horizontalHeader();
+        if (header->sectionResizeMode(section) == QHeaderView::ResizeToContents)
+            return header->sectionSize(section);
+        const auto known = m_measured.constFind(section);
+        if (known != m_measured.constEnd())
+            return *known;
+        const QAbstractItemView* view = m_table; // where the measure is public
+        const int width = std::max(view->sizeHintForColumn(section), header->sectionSizeHint(section));
+        m_measured.insert(section, width);
+        return width;
+    }
+
+    void fitColumns()
+    {
+        QHeaderView* header = m_table->horizontalHeader();
+        const int floor = headingWidth(m_stretch);
+        std::vector<int> widths(size_t(header->count()), 0);
+        int needed = floor;
+        for (int section = 0; section < header->count(); ++section) {
+            if (section == m_stretch || header->isSectionHidden(section))
+                continue;
+            widths[size_t(section)] = contentsWidth(section);
+            needed += widths[size_t(section)];
+        }
+        const int room = m_table->viewport()->width();
+        if (needed <= room) {
+            for (int section = 0; section < header->count(); ++section)
+                setMode(section, section == m_stretch ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
+        } else {
+            int before = floor;
+            for (int section = 0; section < m_stretch; ++section)
+                before += widths[size_t(section)];
+            // Taken from the nearest column first, never below a column's own heading.
+            for (int section = m_stretch - 1; section >= 0; --section) {
+                if (header->isSectionHidden(section))
+                    continue;
+                const int give = std::clamp(before - room, 0, widths[size_t(section)] - headingWidth(section));
+                before -= give;
+                if (give > 0) {
+                    setMode(section, QHeaderView::Interactive);
+                    header->resizeSection(section, widths[size_t(section)] - give);
+                } else {
+                    setMode(section, QHeaderView::ResizeToContents);
+                }
+            }
+            for (int section = m_stretch + 1; section < header->count(); ++section)
+                setMode(section, QHeaderView::ResizeToContents);
+            setMode(m_stretch, QHeaderView::Interactive);
+            header->resizeSection(m_stretch, floor);
+        }
+    }
+
+    void setMode(int section, QHeaderView::ResizeMode mode)
+    {
+        QHeaderView* header = m_table->horizontalHeader();
+        if (header->sectionResizeMode(section) != mode)
+            header->setSectionResizeMode(section, mode);
+    }
+
+    QTableView* m_table;
+    int m_stretch;
+    bool m_fitting = false;
+    QHash<int, int> m_measured;
+};
+
 BoardExplorerPanel::BoardExplorerPanel(QWidget* parent) : QDockWidget(parent)
 {
     setWindowTitle(tr("Board explorer"));
@@ -226,8 +353,8 @@ BoardExplorerPanel::BoardExplorerPanel(QWidget* parent) : QDockWidget(parent)
     m_tabs = new QTabWidget(container);
     m_components = new QTableWidget(container);
     m_nets = new QTableWidget(container);
-    setUpTable(m_components, {tr("Ref"), tr("Value"), tr("Footprint"), tr("State")}, 2);
-    setUpTable(m_nets, {tr("Net"), tr("Routed"), tr("Left"), tr("State")}, 0);
+    m_componentColumns = setUpTable(m_components, {tr("Ref"), tr("Value"), tr("Footprint"), tr("State")}, 2);
+    m_netColumns = setUpTable(m_nets, {tr("Net"), tr("Routed"), tr("Left"), tr("State")}, 0);
     // Net names are long (hierarchical sheets) and the dock narrow: they wrap, anywhere if
     // need be, rather than end in "…" after a few letters.
     m_nets->setWordWrap(true);
@@ -263,7 +390,8 @@ BoardExplorerPanel::BoardExplorerPanel(QWidget* parent) : QDockWidget(parent)
     updateCount();
 }
 
-void BoardExplorerPanel::setUpTable(QTableWidget* table, const QStringList& headers, int stretchColumn)
+BoardExplorerPanel::HeadingInView* BoardExplorerPanel::setUpTable(QTableWidget* table, const QStringList& headers,
+                                                                   int stretchColumn)
 {
     table->setRowCount(0);
     table->setColumnCount(headers.size());
@@ -284,6 +412,7 @@ void BoardExplorerPanel::setUpTable(QTableWidget* table, const QStringList& head
         header->setSectionResizeMode(column, column == stretchColumn ? QHeaderView::Stretch
                                                                      : QHeaderView::ResizeToContents);
     header->setSortIndicator(0, Qt::AscendingOrder);
+    return new HeadingInView(table, stretchColumn);
 }
 
 void BoardExplorerPanel::clearFilter()
@@ -333,6 +462,7 @@ void BoardExplorerPanel::setRows(const QList<ComponentRow>& components, const QL
     const int componentScroll = m_components->verticalScrollBar()->value();
     m_componentTotal = int(components.size());
     fillComponents(components);
+    m_componentColumns->fit(true);
     if (!componentKey.isEmpty())
         selectKey(m_components, componentKey);
     m_components->verticalScrollBar()->setValue(componentScroll);
@@ -355,6 +485,7 @@ void BoardExplorerPanel::fillPendingNets()
     const QString netKey = keyOfCurrentRow(m_nets);
     const int netScroll = m_nets->verticalScrollBar()->value();
     fillNets(std::exchange(m_pendingNets, {}));
+    m_netColumns->fit(true);
     if (!netKey.isEmpty())
         selectKey(m_nets, netKey);
     m_nets->verticalScrollBar()->setValue(netScroll);

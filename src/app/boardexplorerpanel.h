@@ -80,7 +80,8 @@ private slots:
     void onTabChanged();
 
 private:
-    void setUpTable(QTableWidget* table, const QStringList& headers, int stretchColumn);
+    class HeadingInView;
+    HeadingInView* setUpTable(QTableWidget* table, const QStringList& headers, int stretchColumn);
     void fillComponents(const QList<ComponentRow>& rows);
     void fillNets(const QList<NetRow>& rows);
     void activate(QTableWidgetItem* item, bool component);
@@ -95,6 +96,8 @@ private:
     QTableWidget* m_nets = nullptr;
     QLabel* m_count = nullptr;
     QTimer* m_netRowFit = nullptr;
+    HeadingInView* m_componentColumns = nullptr;
+    HeadingInView* m_netColumns = nullptr;
     QHash<QString, int> m_netNameLines; // lines each net name wraps on, at m_netNameWidth
     int m_netNameWidth = -1;
     int m_componentTotal = 0;

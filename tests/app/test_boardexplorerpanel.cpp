@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QStyle>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -245,4 +246,32 @@ TEST(BoardExplorerPanel, ColumnsStillFitTheirContentsAfterAFill)
     panel.setRows(rows, {});
     QCoreApplication::processEvents();
     EXPECT_GE(header->sectionSize(1), components->fontMetrics().horizontalAdvance(wider));
+}
+
+// The footprint column gives way to the others but keeps its whole heading in view: the value
+// column before it gives up what its text needs beyond its own heading, and takes it back once
+// the dock is wide again.
+TEST(BoardExplorerPanel, FootprintHeadingStaysInViewAsTheDockNarrows)
+{
+    BoardExplorerPanel panel;
+    panel.show();
+    const QString longValue = QStringLiteral("470uF 16V low ESR 105°C");
+    panel.setRows({{QStringLiteral("C20"), longValue, QStringLiteral("Capacitor_THT:CP_Radial_D8.0mm_P3.50mm"), 1,
+                    false, 2, 2}},
+                  {});
+    QTableWidget* table = panel.componentTable();
+    QHeaderView* header = table->horizontalHeader();
+    const QString heading = table->horizontalHeaderItem(2)->text();
+    const int needed = QFontMetrics(header->font()).horizontalAdvance(heading)
+        + 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    const int valueWidth = table->fontMetrics().horizontalAdvance(longValue);
+    for (const int width : {220, 900, 220}) {
+        SCOPED_TRACE(width);
+        panel.resize(width, 400);
+        QCoreApplication::processEvents();
+        EXPECT_GE(header->sectionSize(2), needed);
+        EXPECT_GE(header->sectionViewportPosition(2), 0);
+        EXPECT_LE(header->sectionViewportPosition(2) + needed, table->viewport()->width());
+        EXPECT_EQ(header->sectionSize(1) >= valueWidth, width == 900) << "the value shows whole only with room";
+    }
 }

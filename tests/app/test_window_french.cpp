@@ -1,6 +1,7 @@
 // The window in French, as a French user starts it (the catalogue and its numbers installed
 // before the window is made): the 3D view's cube and the explorer's tabs read French, and the
-// print plan's measures use the one decimal separator of the spin box beside them.
+// print plan's measures use the one decimal separator of the spin box beside them. Beside it, in
+// English too, the explorer's columns at the window's least size, where French texts are longer.
 #include "mainwindowprobe.h"
 #include "partfiles.h"
 #include "testsupport.h"
@@ -15,6 +16,8 @@
 #include <AIS_ViewCube.hxx>
 
 #include <QDoubleSpinBox>
+#include <QHeaderView>
+#include <QStyle>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTabWidget>
@@ -87,3 +90,68 @@ TEST(WindowInFrench, ReadsFrenchWithOneDecimalSeparator)
     EXPECT_TRUE(all.contains(QStringLiteral("29,21"))) << all.toStdString();
     EXPECT_FALSE(all.contains(QRegularExpression(QStringLiteral("\\d\\.\\d")))) << all.toStdString();
 }
+
+namespace {
+
+struct Language
+{
+    const char* name;
+    const char* catalogue; // none: the texts as written
+    const char* heading;
+};
+
+class ExplorerColumns : public ::testing::TestWithParam<Language>
+{
+};
+
+} // namespace
+
+// On a 1280 × 800 screen the window opens at its least size with the explorer docked beside the
+// view. The footprint column gives way to the others, whose widths follow their texts: on a
+// design whose values and states are long it still shows its whole heading.
+TEST_P(ExplorerColumns, FootprintColumnShowsItsHeadingAtTheDefaultSize)
+{
+    const Language& language = GetParam();
+    TestSupport::IsolatedSettings settings;
+    QTranslator translator;
+    if (language.catalogue) {
+        const QStringList wanted{QString::fromLatin1(language.catalogue)};
+        ASSERT_FALSE(TranslationLoader::loadFirstAvailable(translator, wanted).isEmpty());
+        QCoreApplication::installTranslator(&translator);
+    }
+    struct Restore
+    {
+        QTranslator& translator;
+        ~Restore() { QCoreApplication::removeTranslator(&translator); }
+    } restore{translator};
+    MainWindow window;
+    MainWindowProbe probe(window);
+    window.show();
+    ASSERT_TRUE(waitFor([&] { return probe.viewerReady(); }));
+    using Row = BoardExplorerPanel::ComponentRow;
+    const QList<Row> rows = {
+        {"R1", "10k", "Resistor_SMD:R_0805_2012Metric", 0, false, 2, 2},
+        {"C12", "100nF 50V X7R", "Capacitor_SMD:C_0603_1608Metric", 1, false, 0, 2},
+        {"C20", "470uF 16V low ESR 105°C", "Capacitor_THT:CP_Radial_D8.0mm_P3.50mm", 0, false, 2, 2},
+        {"U3", "ATmega328P-AU", "Package_QFP:TQFP-32_7x7mm_P0.8mm", 0, true, 32, 12},
+        {"J1", "Conn_01x04", "Connector_PinHeader_2.54mm:PinHeader_1x04_P2.54mm_Vertical", 2, false, 4, 4},
+        {"TP10", "TestPoint", "TestPoint:TestPoint_Pad_D1.0mm", 3, false, 1, 1},
+    };
+    probe.boardExplorer()->setRows(rows, {});
+    drainEvents();
+    QTableWidget* table = probe.boardExplorer()->componentTable();
+    QHeaderView* header = table->horizontalHeader();
+    const QString heading = table->horizontalHeaderItem(2)->text();
+    EXPECT_EQ(heading.toStdString(), language.heading);
+    const int needed = QFontMetrics(header->font()).horizontalAdvance(heading)
+        + 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    EXPECT_GE(header->sectionSize(2), needed) << heading.toStdString() << " is cut";
+    const int left = header->sectionViewportPosition(2);
+    EXPECT_GE(left, 0);
+    EXPECT_LE(left + needed, table->viewport()->width()) << heading.toStdString() << " lies out of view";
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ExplorerColumns,
+                         ::testing::Values(Language{"English", nullptr, "Footprint"},
+                                           Language{"French", "fr_FR", "Empreinte"}),
+                         [](const ::testing::TestParamInfo<Language>& info) { return std::string(info.param.name); });
