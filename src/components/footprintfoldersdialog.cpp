@@ -34,6 +34,10 @@ FootprintFoldersDialog::FootprintFoldersDialog(const QStringList& folders, QWidg
     auto* row = new QHBoxLayout;
     m_addButton = new QPushButton(tr("Add..."), this);
     m_removeButton = new QPushButton(tr("Remove"), this);
+    // A dialog's buttons take Enter while they hold the focus, which a click gives them: Enter
+    // after Add... would open the chooser again instead of accepting the list.
+    m_addButton->setAutoDefault(false);
+    m_removeButton->setAutoDefault(false);
     row->addWidget(m_addButton);
     row->addWidget(m_removeButton);
     row->addStretch();

@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -107,6 +108,29 @@ TEST_F(FoldersDialog, AddAppendsNewFoldersAndSelectsAnExistingOne)
     answerNextDirectoryChooser(QString());
     add->click();
     EXPECT_EQ(dialog.folders().size(), 3);
+}
+
+// Add... keeps the focus its click gave it, yet Enter then accepts the list: it does not open the
+// chooser again.
+TEST_F(FoldersDialog, EnterAfterAddAcceptsTheList)
+{
+    const QString added = folder(QStringLiteral("lib"));
+    FootprintFoldersDialog dialog({});
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    QPushButton* add = buttonLabelled(&dialog, QStringLiteral("Add..."));
+    ASSERT_NE(add, nullptr);
+    answerNextDirectoryChooser(added);
+    QTest::mouseClick(add, Qt::LeftButton);
+    ASSERT_EQ(dialog.folders(), QStringList{added});
+    ASSERT_EQ(dialog.focusWidget(), add);
+
+    answerNextDirectoryChooser(QString()); // a chooser opened again is cancelled
+    QTest::keyClick(dialog.focusWidget(), Qt::Key_Return);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.folders(), QStringList{added});
 }
 
 TEST_F(FoldersDialog, AcceptingReplacesTheLibraryFoldersAndStoresThem)
