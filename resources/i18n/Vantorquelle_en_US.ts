@@ -2418,6 +2418,10 @@ The design and the files on disk are as they were.</source>
         <source>Generation cancelled: the components are as they were</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>&amp;Discard</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>MissingFootprintsDialog</name>

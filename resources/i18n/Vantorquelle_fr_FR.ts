@@ -2588,6 +2588,10 @@ La conception et les fichiers sur le disque sont tels qu&apos;ils étaient.</tra
         <source>Generation cancelled: the components are as they were</source>
         <translation>Génération annulée&#xa0;: les composants sont tels qu&apos;ils étaient</translation>
     </message>
+    <message>
+        <source>&amp;Discard</source>
+        <translation>&amp;Ne pas enregistrer</translation>
+    </message>
 </context>
 <context>
     <name>MissingFootprintsDialog</name>

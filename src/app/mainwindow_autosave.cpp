@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <QSplitter>
 #include <QStandardPaths>
@@ -255,10 +256,14 @@ bool MainWindow::confirmClose()
 {
     if (!isProjectModified())
         return true;
-    const auto answer = QMessageBox::warning(
-        this, tr("Changes not saved"),
-        tr("The project has been modified since the last save.\nDo you want to save before exiting?"),
-        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+    QMessageBox box(QMessageBox::Warning, tr("Changes not saved"),
+                    tr("The project has been modified since the last save.\nDo you want to save before exiting?"),
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+    box.setDefaultButton(QMessageBox::Save);
+    // The platform's word for it has no accelerator ("Discard", "Close without Saving"), where
+    // Save takes Enter and Cancel Escape.
+    box.button(QMessageBox::Discard)->setText(tr("&Discard"));
+    const auto answer = box.exec();
     if (answer == QMessageBox::Discard)
         return true;
     if (answer != QMessageBox::Save)

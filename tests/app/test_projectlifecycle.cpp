@@ -7,6 +7,7 @@
 #include "app/autosavesettingsdialog.h"
 #include "app/autosaveslot.h"
 #include "app/progresswindow.h"
+#include "app/translationloader.h"
 #include "foundation/appsettings.h"
 #include "model/footprintdata.h"
 #include "model/routerecords.h"
@@ -27,6 +28,9 @@
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QTranslator>
+#include <QKeySequence>
 #include <QTest>
 #include <QUndoCommand>
 #include <QUrl>
@@ -550,6 +554,76 @@ INSTANTIATE_TEST_SUITE_P(
                       CloseCase{"ClearedHistoryStillAsks", true, true, QMessageBox::Cancel, false, true},
                       CloseCase{"SaveDialogCancelled", true, false, QMessageBox::Save, false, true}),
     [](const ::testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
+
+struct PromptLanguage
+{
+    const char* name;
+    const char* language; // none: the texts as written
+};
+
+void PrintTo(const PromptLanguage& l, std::ostream* os) { *os << l.name; }
+
+class ClosePromptKeys : public ProjectLifecycle, public ::testing::WithParamInterface<PromptLanguage>
+{
+};
+
+// The question on closing a modified design answers Discard from the keyboard too, as it does
+// Save (Enter) and Cancel (Escape): the button has an accelerator that no other button of the
+// box shares, and its key, pressed in the box, discards.
+TEST_P(ClosePromptKeys, DiscardHasAKeyOfItsOwn)
+{
+    QTranslator ours;
+    QTranslator qt;
+    if (const char* language = GetParam().language) {
+        ASSERT_FALSE(TranslationLoader::loadFirstAvailable(ours, {QString::fromLatin1(language)}).isEmpty());
+        QCoreApplication::installTranslator(&ours);
+        TranslationLoader::installQtTranslation(qt, QString::fromLatin1(language));
+        // As at start-up: the change of language told before the box is made.
+        QCoreApplication::sendPostedEvents();
+    }
+    struct Restore
+    {
+        QTranslator &ours, &qt;
+        ~Restore()
+        {
+            QCoreApplication::removeTranslator(&ours);
+            QCoreApplication::removeTranslator(&qt);
+        }
+    } restore{ours, qt};
+    probe->undoStack()->push(new Edit);
+    QString discard;
+    QList<QKeySequence> others;
+    QTimer press;
+    press.setInterval(10);
+    QObject::connect(&press, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !discard.isNull())
+            return;
+        discard = box->button(QMessageBox::Discard)->text();
+        for (QAbstractButton* button : box->buttons())
+            if (button != box->button(QMessageBox::Discard))
+                others << QKeySequence::mnemonic(button->text());
+        const QKeySequence key = QKeySequence::mnemonic(discard);
+        if (key.isEmpty())
+            box->reject();
+        else
+            QTest::keyClick(box, key[0].key());
+    });
+    press.start();
+    QCloseEvent event;
+    probe->close(&event);
+    ASSERT_FALSE(discard.isNull()) << "no question asked";
+    const QKeySequence key = QKeySequence::mnemonic(discard);
+    EXPECT_FALSE(key.isEmpty()) << discard.toStdString() << " has no key";
+    EXPECT_TRUE(key.isEmpty() || !others.contains(key)) << discard.toStdString() << " shares its key";
+    EXPECT_TRUE(event.isAccepted()) << "its key did not discard";
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ClosePromptKeys,
+                         ::testing::Values(PromptLanguage{"English", nullptr}, PromptLanguage{"French", "fr_FR"}),
+                         [](const ::testing::TestParamInfo<PromptLanguage>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // An untitled design thrown away by New, Open or closing with Discard leaves neither its side
 // file nor its lock: the next start must not offer it as the work of a session that died.
