@@ -132,7 +132,8 @@ FileWriteResult writeFileAtomically(const QString& path, QIODevice& source, QIOD
 
     constexpr qint64 kBlock = 1024 * 1024;
     const qint64 expected = source.isSequential() ? -1 : source.size() - source.pos();
-    QByteArray block(int(qMin(kBlock, qMax<qint64>(expected, 1))), Qt::Uninitialized);
+    // A sequential source tells no size: whole blocks, not one byte per write.
+    QByteArray block(int(expected < 0 ? kBlock : qMin(kBlock, qMax<qint64>(expected, 1))), Qt::Uninitialized);
     qint64 copied = 0;
     for (;;) {
         const qint64 got = source.read(block.data(), block.size());

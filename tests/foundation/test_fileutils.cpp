@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -49,6 +51,7 @@ public:
     PatternSource(qint64 size, qint64 failAfter) : m_size(size), m_failAfter(failAfter) { open(ReadOnly); }
     bool isSequential() const override { return true; }
     static char at(qint64 offset) { return char('a' + offset % 23); }
+    int reads = 0; // the times it was asked for data
 
 protected:
     qint64 readData(char* data, qint64 maxSize) override
@@ -61,6 +64,7 @@ protected:
         for (qint64 i = 0; i < n; ++i)
             data[i] = at(m_given + i);
         m_given += n;
+        ++reads;
         return n;
     }
     qint64 writeData(const char*, qint64) override { return -1; }
@@ -335,14 +339,16 @@ TEST_F(AtomicWrite, DeviceIsCopiedByBlocksAndItsReadErrorKeepsTheOldFile)
 {
     constexpr qint64 kMiB = 1024 * 1024;
     struct Row { const char* name; qint64 size; qint64 failAfter; int status; };
-    const Row rows[] = {{"96 MB", 96 * kMiB, 1 << 30, FileWriteResult::Ok},
-                        {"source failing after 3 MB", 8 * kMiB, 3 * kMiB, FileWriteResult::SourceReadFailed}};
+    // The smaller first: copied a byte at a time, it fails in seconds where the larger would hang.
+    const Row rows[] = {{"source failing after 3 MB", 8 * kMiB, 3 * kMiB, FileWriteResult::SourceReadFailed},
+                        {"96 MB", 96 * kMiB, 1 << 30, FileWriteResult::Ok}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         writePlain(target(), "old contents");
         PatternSource source(row.size, row.failAfter);
         const long peakBefore = peakResidentKiB();
         const FileWriteResult r = FileUtils::writeFileAtomically(target(), source);
+        ASSERT_LE(source.reads, std::min(row.size, row.failAfter) / kMiB + 1) << "not read by blocks";
         EXPECT_LT(peakResidentKiB() - peakBefore, 16 * 1024) << "KiB more at the peak";
         ASSERT_EQ(r.status, row.status) << FileUtils::describeWriteResult(r).toStdString();
         EXPECT_EQ(entriesOf(dir.path()), QStringList({"board.vtq"}));
