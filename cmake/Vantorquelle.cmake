@@ -25,12 +25,14 @@ function(vtq_add_library name)
   target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src/vtq_pch.h)
 endfunction()
 
-# vtq_add_gtest(<name> SOURCES ... LIBS ... [DISPLAY])
+# vtq_add_gtest(<name> SOURCES ... LIBS ... [DISPLAY] [HEAVY <regex>])
 # GoogleTest executable with a QApplication main. Without DISPLAY the tests run on Qt's
 # offscreen platform; with DISPLAY they need an X server (the test script runs CTest
 # under Xvfb) because they create the OpenCASCADE view.
+# HEAVY: the tests whose CTest names match the regex carry the label "heavy" as well: whole
+# random or real designs carved and exported, which the sanitizers make run for many minutes.
 function(vtq_add_gtest name)
-  cmake_parse_arguments(ARG "DISPLAY" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "DISPLAY" "HEAVY" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE -Wall -Wextra)
   target_link_libraries(${name} PRIVATE vtq_testsupport ${ARG_LIBS})
@@ -45,6 +47,18 @@ function(vtq_add_gtest name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     TEST_PREFIX "${name}."
     PROPERTIES ENVIRONMENT "${env}" LABELS "${labels}")
+  if(ARG_HEAVY)
+    # The tests are listed only when CTest runs, and gtest_discover_tests flattens a list of
+    # labels: they get the second one from a script CTest reads after the list.
+    set(script "${CMAKE_CURRENT_BINARY_DIR}/${name}_heavy.cmake")
+    file(WRITE "${script}"
+      "foreach(test IN LISTS ${name}_TESTS)\n"
+      "  if(test MATCHES [==[${ARG_HEAVY}]==])\n"
+      "    set_tests_properties(\"\${test}\" PROPERTIES LABELS \"${labels};heavy\")\n"
+      "  endif()\n"
+      "endforeach()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
+  endif()
 endfunction()
 
 # vtq_add_qtest(<name> SOURCES ... LIBS ... [DISPLAY]): a Qt Test executable, one CTest entry.
