@@ -32,4 +32,7 @@ cd "$build"
 # once (sanitizers/run-tests.sh).
 # The sanitizers make the heaviest tests (real designs exported and sliced) run ten to twenty
 # times longer, more on a busy machine: a hang is told from them only well past the usual limit.
-VTQ_TEST_TIMEOUT=2400 bash "$root/scripts/sanitizers/run-tests.sh"
+# The random designs of the carved-file test labelled heavy ran up to 40 minutes each so, on a
+# loaded machine 74 s short of that limit: they run in the plain test run alone, and the smallest
+# design stays here.
+VTQ_TEST_TIMEOUT=2400 bash "$root/scripts/sanitizers/run-tests.sh" -LE heavy
