@@ -11,7 +11,10 @@
 //      the solid, with no warning and the volumes balanced), and none of its edges and vertices
 //      is left loose by a fuzzy merge (the file's reader would build another shape); otherwise
 //      the solid is cut at a tenth of the fuzzy value, exactly, then in halved batches down to
-//      volume by volume.
+//      volume by volume. Each round of a cut is a boolean of the whole solid: a fuzzy round that
+//      leaves elements far looser than it was given ends its cut there (detail::cutInRounds), and
+//      the solid's cuts begin no more booleans than its first cut's rounds and the halvings of its
+//      volumes allow (mostBooleans); what the volumes left uncut still hold is named in step 4.
 //   2. Weigh: what each volume holds of that carved solid, by the one rule (carving_weigh.cpp),
 //      on exactly the shape that will be written (the first cut is weighed while its validity
 //      check runs).
@@ -54,6 +57,20 @@ constexpr double kZeroVolume = 1e-7; // mm³: less is no material taken
 constexpr double kLooseWritten = 1e-4;
 
 const OccUtils::BoolOpLabel kHealLabel{&lcExport, "carving"};
+
+// The booleans one solid's carving may make, its cuts' rounds counted one by one: eight cuts of
+// all its volumes (the first at three fuzzy values, each checked against a finer one, and cut
+// again), the batches halved down to a few volumes, and the ladders of a few volumes cut alone.
+// Every boolean is one of the whole solid and costs more as the solid holds more volumes: so the
+// bound grows with them only as their halvings do, and a carving of twice the volumes costs
+// about twice, never many times as much.
+int mostBooleans(int rounds, qsizetype volumes)
+{
+    int halvings = 0;
+    while ((qsizetype(1) << halvings) < volumes)
+        ++halvings;
+    return 8 * rounds + 4 * halvings + 24;
+}
 
 // A part's top-level solids, or the part itself when it is anything else (one solid, shells).
 QList<TopoDS_Shape> separateSolids(const TopoDS_Shape& part)
@@ -124,6 +141,7 @@ struct SolidWork
     std::vector<double> removed;  // per tool of it
     std::vector<Weight> weights;  // per tool of it, after the last cut
     bool broken = false;
+    int booleans = 0;             // booleans of the solid (or of a piece of it) its cuts made
 };
 
 class SolidCarver
@@ -158,14 +176,24 @@ public:
         for (const double feature : m_features)
             m_fuzzy = std::min(m_fuzzy, ShapeTools::fuzzyLadder(m_baseFuzzy, feature).first());
         m_fuzzy = detail::fuzzyUnderGaps(m_tools, m_fuzzy, scope.Next(2.0));
+        m_rounds = int(detail::roundsApart(m_tools, m_fuzzy).size());
+        m_booleans.most = mostBooleans(m_rounds, m_tools.size());
         const Message_ProgressRange cutting = scope.Next(76.0);
         m_beside.range = scope.Next(20.0);
-        if (!cut(cutting))
+        const bool cutMade = cut(cutting);
+        m_work.booleans = m_booleans.made;
+        if (!cutMade)
             return;
         // The first cut is weighed beside its validity check; any other after it stands.
         if (!m_beside.weighed && !weighAll(m_beside.used ? Message_ProgressRange() : m_beside.range))
             return;
         cutAgain(scope.Next(2.0));
+        m_work.booleans = m_booleans.made;
+        if (m_booleans.spent())
+            qCWarning(lcExport) << "carving: the cuts of a solid by" << m_tools.size() << "volume(s) stopped at"
+                                << m_booleans.most << "booleans: what still holds material is named";
+        qCDebug(lcExport) << "carving: a solid cut by" << m_tools.size() << "volume(s) in" << m_rounds << "round(s):"
+                          << m_booleans.made << "boolean(s)";
     }
 
 private:
@@ -205,13 +233,16 @@ private:
     {
         // The check of the cut solid takes a fraction of the cut, and reports nothing of its own.
         Message_ProgressScope steps(range, nullptr, 10.0);
-        Attempt made{detail::cutInRounds(from, tools, fuzzy, steps.Next(9.0)), TopoDS_Shape(), false};
+        if (m_booleans.spent())
+            return Attempt();
+        Attempt made{detail::cutInRounds(from, tools, fuzzy, steps.Next(9.0), &m_booleans), TopoDS_Shape(),
+                     false};
         if (stopped(steps))
             return made;
         const Message_ProgressRange finer = steps.Next(0.5);
         // A boolean turns a failed allocation into no result: a shortage that lasts is told as one,
         // not taken for a cut to make another way.
-        if (made.cut.shape.IsNull())
+        if (made.cut.shape.IsNull() && !m_booleans.spent())
             OutOfMemory::ensureHeadroom();
         if (made.cut.shape.IsNull())
             return made;
@@ -223,7 +254,7 @@ private:
             return made;
         }
         if (made.cut.misplaced && fuzzy > 0.0) {
-            const bool agrees = detail::agreesWithFiner(from, made.cut, tools, fuzzy, finer);
+            const bool agrees = detail::agreesWithFiner(from, made.cut, tools, fuzzy, finer, &m_booleans);
             if (stopped(steps))
                 return made;
             if (!agrees) {
@@ -342,7 +373,7 @@ private:
         // In batches, a refused batch halved, down to single volumes that take the ladder: one
         // volume that refuses the common cut costs a few cuts of the solid, not one per volume.
         std::vector<std::pair<int, int>> pending{{0, int(m_tools.size())}};
-        while (!pending.empty()) {
+        while (!pending.empty() && !m_booleans.spent()) {
             const auto [from, to] = pending.back();
             pending.pop_back();
             QList<int> which;
@@ -449,7 +480,7 @@ private:
     {
         QList<int> which = holding();
         Message_ProgressScope scope(range, nullptr, 4.0);
-        if (which.isEmpty())
+        if (which.isEmpty() || m_booleans.spent())
             return;
         qCDebug(lcExport) << "carving:" << which.size() << "volume(s) still holding material — cut again";
         if (!recutPieces(which, true, scope.Next()) || !weighAll(scope.Next()))
@@ -534,6 +565,8 @@ private:
     double m_baseFuzzy = 0.0;
     bool m_mayVanish = false;
     Beside m_beside;
+    detail::Booleans m_booleans;
+    int m_rounds = 0;
     double m_fuzzy = 0.0;
     QList<TopoDS_Shape> m_tools;
     std::vector<double> m_features;
@@ -632,6 +665,7 @@ Result carve(const TopoDS_Shape& part, QList<AssemblyVolume>& volumes, double ba
     bool changed = false;
     for (const SolidWork& work : works) {
         result.invalid = result.invalid || !work.sound;
+        result.booleans += work.booleans;
         result.inOneCut = result.inOneCut && work.firstCut;
         for (int k = 0; k < work.tools.size(); ++k) {
             const size_t t = size_t(work.tools.at(k));

@@ -49,6 +49,7 @@ struct Result
     bool invalid = false;    // a solid of part fails the validity check or holds no volume
     bool inOneCut = true;    // every solid carved by its first cut, at the one fuzzy value
     int unchecked = 0;       // volumes named because what they hold could not be weighed
+    int booleans = 0;        // booleans the cuts made, over every solid
 };
 
 // Carves volumes (in carving order, repeats marked) out of part, whose solids may overlap one

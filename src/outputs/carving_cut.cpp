@@ -39,6 +39,9 @@ namespace Carving::detail {
 namespace {
 
 constexpr double kZero = 1e-7;
+// mm: what a fuzzy round may leave its elements looser than twice the loosest it was given and
+// its fuzzy value (the tolerances of what it merged, and the gap it closed between them).
+constexpr double kLooseMerge = 1e-4;
 
 // The split of a solid by a boolean: its pieces, or the solid itself when nothing split it.
 QList<TopoDS_Shape> piecesOf(const BOPAlgo_Builder& builder, const TopoDS_Shape& solid)
@@ -282,7 +285,9 @@ std::vector<std::vector<int>> roundsApart(const QList<TopoDS_Shape>& tools, doub
 double fuzzyUnderGaps(const QList<TopoDS_Shape>& tools, double base, const Message_ProgressRange& progress)
 {
     // A fuzzy value wider than the gap between two volumes that do not touch makes the boolean
-    // take them as touching and split both along where they nearly meet.
+    // take them as touching and split both along where they nearly meet. One wider than a tenth
+    // of the sliver two round volumes overlap by may leave the sliver's thin ends unsplit (test
+    // points overlapping by 0.01 mm, cut at a quarter of that: edges left a millimetre loose).
     struct Near
     {
         Bnd_Box box;
@@ -319,23 +324,32 @@ double fuzzyUnderGaps(const QList<TopoDS_Shape>& tools, double base, const Messa
             });
             if (gap > kZero && gap < 2.0 * base)
                 narrowest = std::min(narrowest, 0.25 * gap);
+            else if (sideBySide && -gap > kZero && -gap < 2.0 * base)
+                narrowest = std::min(narrowest, -0.1 * gap);
         }
     }
     return std::min(base, narrowest);
 }
 
 Cut cutInRounds(const TopoDS_Shape& solid, const QList<TopoDS_Shape>& tools, double fuzzy,
-                const Message_ProgressRange& progress)
+                const Message_ProgressRange& progress, Booleans* booleans)
 {
     return OccUtils::guardedCall(Cut(), "cutInRounds", [&]() -> Cut {
         const std::vector<std::vector<int>> rounds = roundsApart(tools, fuzzy);
         Cut cut{solid, std::vector<double>(size_t(tools.size()), 0.0)};
         Message_ProgressScope scope(progress, nullptr, double(std::max<size_t>(rounds.size(), 1)));
-        for (const std::vector<int>& round : rounds) {
+        const double solidLoose = fuzzy > 0.0 ? loosest(solid) : 0.0;
+        for (size_t r = 0; r < rounds.size(); ++r) {
+            const std::vector<int>& round = rounds[r];
+            if (booleans && !booleans->begin())
+                return Cut();
             TopTools_ListOfShape arguments, toolList;
+            QList<TopoDS_Shape> roundTools;
             arguments.Append(cut.shape);
-            for (const int t : round)
+            for (const int t : round) {
                 toolList.Append(tools.at(t));
+                roundTools.append(tools.at(t));
+            }
             BRepAlgoAPI_Cut op;
             op.SetArguments(arguments);
             op.SetTools(toolList);
@@ -355,6 +369,15 @@ Cut cutInRounds(const TopoDS_Shape& solid, const QList<TopoDS_Shape>& tools, dou
             // The tools swallowed all that was left.
             if (ShapeTools::solidsOf(cut.shape).isEmpty())
                 return Cut{OccUtils::compoundOf({}), cut.removed, cut.misplaced};
+            if (fuzzy > 0.0 && r + 1 < rounds.size()) {
+                const double given = std::max(solidLoose, loosest(OccUtils::compoundOf(roundTools)));
+                const double loose = loosest(cut.shape);
+                if (loose > 2.0 * (given + fuzzy) + kLooseMerge) {
+                    qCDebug(lcExport) << "carving: round" << (r + 1) << "of" << rounds.size() << "at fuzzy" << fuzzy
+                                      << "left elements" << loose << "mm loose: the cut ends there";
+                    return Cut();
+                }
+            }
         }
         return cut;
     });
@@ -442,9 +465,9 @@ bool facesInPlace(const TopoDS_Shape& solid, const Cut& cut, const QList<TopoDS_
 }
 
 bool agreesWithFiner(const TopoDS_Shape& solid, const Cut& cut, const QList<TopoDS_Shape>& tools, double fuzzy,
-                     const Message_ProgressRange& progress)
+                     const Message_ProgressRange& progress, Booleans* booleans)
 {
-    const Cut finer = cutInRounds(solid, tools, 0.1 * fuzzy, progress);
+    const Cut finer = cutInRounds(solid, tools, 0.1 * fuzzy, progress, booleans);
     if (finer.shape.IsNull() || progress.UserBreak())
         return false;
     return OccUtils::guardedCall(false, "agreesWithFiner", [&] {

@@ -13,6 +13,7 @@
 #include <TopoDS_Shape.hxx>
 #include <gp_Pnt.hxx>
 
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -44,7 +45,8 @@ Bnd_Box looseBox(const TopoDS_Shape& shape, double gap);
 std::vector<std::vector<int>> roundsApart(const QList<TopoDS_Shape>& tools, double fuzzy);
 
 // The fuzzy value of a cut of tools: base, but under a quarter of the narrowest gap between two
-// of them that do not touch, so that volumes a micron apart keep the wall between them.
+// of them that do not touch, so that volumes a micron apart keep the wall between them, and under
+// a tenth of the thinnest sliver two round ones side by side overlap by, so that it is split.
 double fuzzyUnderGaps(const QList<TopoDS_Shape>& tools, double base, const Message_ProgressRange& progress);
 
 struct Cut
@@ -53,9 +55,33 @@ struct Cut
     std::vector<double> removed; // per tool, what it took that no tool before it took
     bool misplaced = false;      // a boolean of it may have misplaced a region (splitMisplaced)
 };
-// solid cut by tools, in rounds; null shape when a boolean is not done or broken off.
+
+// The booleans one solid's carving makes (each round of each of its cuts), counted as each is
+// begun, and the most it may begin: past that none is begun, and the cut that needed one is not
+// made.
+struct Booleans
+{
+    int made = 0;
+    int most = std::numeric_limits<int>::max();
+
+    bool begin()
+    {
+        if (made >= most)
+            return false;
+        ++made;
+        return true;
+    }
+    bool spent() const { return made >= most; }
+};
+
+// solid cut by tools, in rounds; null shape when a boolean is not done, broken off or not begun
+// within booleans. A fuzzy round that leaves an element looser than twice the loosest of solid and
+// of its own tools and its fuzzy value, with rounds still to make, ends the cut there, not made:
+// each round after it is a boolean of the whole solid, and a tolerance that wide has it meet and
+// split all within it (rounds that take a second on a sound solid then take minutes, each more
+// than the last).
 Cut cutInRounds(const TopoDS_Shape& solid, const QList<TopoDS_Shape>& tools, double fuzzy,
-                const Message_ProgressRange& progress = Message_ProgressRange());
+                const Message_ProgressRange& progress = Message_ProgressRange(), Booleans* booleans = nullptr);
 
 // Whether every face of cut lies where a cut of solid by tools puts faces: none inside a tool,
 // none on a tool but outside the solid. A split that missed where a tool's face leaves the solid
@@ -65,9 +91,9 @@ bool facesInPlace(const TopoDS_Shape& solid, const Cut& cut, const QList<TopoDS_
 
 // Whether cut, made at fuzzy and warned that its split may have misplaced a region, leaves as much
 // of solid as a cut of it at a tenth of that value: two splits seldom misplace one region alike.
-// False when that cut is not made or broken off.
+// False when that cut is not made (within booleans, as cutInRounds) or broken off.
 bool agreesWithFiner(const TopoDS_Shape& solid, const Cut& cut, const QList<TopoDS_Shape>& tools, double fuzzy,
-                     const Message_ProgressRange& progress);
+                     const Message_ProgressRange& progress, Booleans* booleans = nullptr);
 
 // Whether what the cut took from solid is what its tools took of it: a broken boolean keeps or
 // loses whole regions. Material thinner than the fuzzy value next to the tools may go with them.

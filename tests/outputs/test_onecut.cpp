@@ -176,11 +176,11 @@ DesignFixture::Design padRow(double diameter, int count)
 // and a common of each volume with the carved part: the volumes named are exactly those holding
 // more than a thousandth of a mm³, and the part keeps what the exact cut keeps but for what the
 // named volumes hold.
-// - Round pads at 1 mm pitch overlapping their neighbours by 0.007 mm, less than the cut's fuzzy
-//   value: they go into one boolean, which at the first fuzzy value splits nothing; that cut is
-//   refused and a finer one carves them, none cut alone.
-// - By 0.0102 mm, just more than the fuzzy value: the fuzzy value merges the cavities' edges
-//   where the pads meet, far apart, and a finer cut carves them.
+// - Round pads at 1 mm pitch overlapping their neighbours by 0.007 mm, less than the base fuzzy
+//   value: they go into one boolean, which at that value splits nothing; the one cut is made at a
+//   tenth of the sliver between them and carves them, none cut alone.
+// - By 0.0102 mm, just more than the base fuzzy value: that value merges the cavities' edges
+//   where the pads meet, far apart, and the one cut at a tenth of the sliver carves them.
 // - KiCad footprints on a box, pads flush with its top and tracks lying on it: what the one cut
 //   leaves is cut again in one boolean, not volume by volume (each cut rebuilding the whole
 //   part).
@@ -196,7 +196,7 @@ TEST(OneCut, CavitiesLeftFullAreCutAgainOrNamed)
     {
         const char* name;
         std::function<DesignFixture::Design(QString*)> design;
-        bool finer;  // the fuzzy value's cut refused, a finer one carves every cavity
+        bool finer;  // the one cut, under the base fuzzy value, carves every cavity
         double slack;  // mm³; 0: a hundred-thousandth of the part
     } rows[] = {
         {"6 pads overlapping by 0.007 mm", pads(1.007, 6), true, 1e-4},
@@ -220,7 +220,7 @@ TEST(OneCut, CavitiesLeftFullAreCutAgainOrNamed)
         const AssemblyResult result = StepExporter::buildAssembly(design.input(), ExportOptions());
         ASSERT_FALSE(result.part.IsNull());
         if (row.finer) {
-            EXPECT_FALSE(result.carvedInOneCut);
+            EXPECT_TRUE(result.carvedInOneCut);
             EXPECT_EQ(result.cavitiesFailed, 0);
         }
         EXPECT_FALSE(log.contains(QStringLiteral("cut alone"))) << log.joined().toStdString();
