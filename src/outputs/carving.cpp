@@ -231,14 +231,16 @@ private:
     Attempt attempt(const TopoDS_Shape& from, const QList<TopoDS_Shape>& tools, double fuzzy,
                     const Message_ProgressRange& range, bool mayVanish, bool fromSound = true, Beside* beside = nullptr)
     {
-        // The check of the cut solid takes a fraction of the cut, and reports nothing of its own.
+        // The check of the cut solid takes a fraction of the cut, and reports nothing of its own;
+        // placing its faces takes as long as the cut on a large part of curved faces.
         Message_ProgressScope steps(range, nullptr, 10.0);
         if (m_booleans.spent())
             return Attempt();
-        Attempt made{detail::cutInRounds(from, tools, fuzzy, steps.Next(9.0), &m_booleans), TopoDS_Shape(),
+        Attempt made{detail::cutInRounds(from, tools, fuzzy, steps.Next(7.0), &m_booleans), TopoDS_Shape(),
                      false};
         if (stopped(steps))
             return made;
+        const Message_ProgressRange placing = steps.Next(2.0);
         const Message_ProgressRange finer = steps.Next(0.5);
         // A boolean turns a failed allocation into no result: a shortage that lasts is told as one,
         // not taken for a cut to make another way.
@@ -249,8 +251,9 @@ private:
         if (!detail::balanced(from, made.cut, tools, fuzzy))
             return made;
         // The classifier needs a closed solid to tell a side.
-        if (fromSound && !detail::facesInPlace(from, made.cut, tools, fuzzy)) {
-            qCDebug(lcExport) << "carving: a cut at fuzzy" << fuzzy << "left a face out of place: refused";
+        if (fromSound && !detail::facesInPlace(from, made.cut, tools, fuzzy, placing)) {
+            if (!stopped(steps))
+                qCDebug(lcExport) << "carving: a cut at fuzzy" << fuzzy << "left a face out of place: refused";
             return made;
         }
         if (made.cut.misplaced && fuzzy > 0.0) {

@@ -406,7 +406,8 @@ bool balanced(const TopoDS_Shape& solid, const Cut& cut, const QList<TopoDS_Shap
     });
 }
 
-bool facesInPlace(const TopoDS_Shape& solid, const Cut& cut, const QList<TopoDS_Shape>& tools, double fuzzy)
+bool facesInPlace(const TopoDS_Shape& solid, const Cut& cut, const QList<TopoDS_Shape>& tools, double fuzzy,
+                  const Message_ProgressRange& progress)
 {
     return OccUtils::guardedCall(false, "facesInPlace", [&] {
         // A fuzzy boolean moves faces by up to its value; a face lies on a shape within that.
@@ -422,7 +423,15 @@ bool facesInPlace(const TopoDS_Shape& solid, const Cut& cut, const QList<TopoDS_
         std::vector<std::unique_ptr<BRepClass3d_SolidClassifier>> inTool(boxes.size());
         std::unique_ptr<BRepClass3d_SolidClassifier> inSolid;
         const Handle(IntTools_Context) context = new IntTools_Context;
-        for (TopExp_Explorer it(cut.shape, TopAbs_FACE); it.More(); it.Next()) {
+        // Each face near a tool costs a point classified against a whole solid: seconds over the
+        // cavities of a large part, which a break must not wait for.
+        int faces = 0;
+        for (TopExp_Explorer it(cut.shape, TopAbs_FACE); it.More(); it.Next())
+            ++faces;
+        Message_ProgressScope scope(progress, nullptr, double(std::max(faces, 1)));
+        for (TopExp_Explorer it(cut.shape, TopAbs_FACE); it.More(); it.Next(), scope.Next()) {
+            if (!scope.More())
+                return false;
             const TopoDS_Face& face = TopoDS::Face(it.Current());
             const Bnd_Box faceBox = looseBox(face, 0.0);
             std::vector<size_t> nearTools;

@@ -86,8 +86,10 @@ Cut cutInRounds(const TopoDS_Shape& solid, const QList<TopoDS_Shape>& tools, dou
 // Whether every face of cut lies where a cut of solid by tools puts faces: none inside a tool,
 // none on a tool but outside the solid. A split that missed where a tool's face leaves the solid
 // credits the tool with space beyond the solid and takes the solid's own material beside it; the
-// volumes still balance. Told by classifying a point of each face near a tool.
-bool facesInPlace(const TopoDS_Shape& solid, const Cut& cut, const QList<TopoDS_Shape>& tools, double fuzzy);
+// volumes still balance. Told by classifying a point of each face near a tool. False when broken
+// off through progress.
+bool facesInPlace(const TopoDS_Shape& solid, const Cut& cut, const QList<TopoDS_Shape>& tools, double fuzzy,
+                  const Message_ProgressRange& progress = Message_ProgressRange());
 
 // Whether cut, made at fuzzy and warned that its split may have misplaced a region, leaves as much
 // of solid as a cut of it at a tenth of that value: two splits seldom misplace one region alike.

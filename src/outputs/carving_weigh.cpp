@@ -148,11 +148,14 @@ std::vector<Weight> weigh(const TopoDS_Shape& solid, const QList<TopoDS_Shape>& 
         for (const QList<int>& group : groups) {
             if (!commons.More())
                 return false;
-            if (common(solid, tools, group, weights, commons.Next()))
+            Message_ProgressScope steps(commons.Next(), nullptr, 2.0);
+            if (common(solid, tools, group, weights, steps.Next()))
                 continue;
-            // Refused for the group: each on its own; one refused alone is not known.
+            // Refused for the group: each on its own, each a boolean of the whole solid that a
+            // break must reach; one refused alone is not known.
+            Message_ProgressScope alone(steps.Next(), nullptr, double(group.size()));
             for (const int t : group)
-                if (!common(solid, tools, {t}, weights, Message_ProgressRange()))
+                if (!common(solid, tools, {t}, weights, alone.Next()))
                     weights[size_t(t)] = Weight{0.0, false};
         }
         return commons.More();

@@ -2,7 +2,8 @@
 // cut is refused stops at a bound that grows with its volumes far slower than they do, and names
 // what it could not cut; a cut in rounds ends at a fuzzy round that merged elements far apart,
 // before the rounds after it are made on what it broke; round volumes overlapping by a sliver
-// are cut at a fuzzy value the sliver can be split at.
+// are cut at a fuzzy value the sliver can be split at; the check of a cut's faces, seconds on a
+// large part, ends at a break.
 #include "designfixture.h"
 #include "testsupport.h"
 
@@ -11,6 +12,7 @@
 #include "outputs/carving_p.h"
 
 #include <BRepClass3d_SolidClassifier.hxx>
+#include <Message_ProgressIndicator.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <gp_Ax2.hxx>
 
@@ -186,6 +188,24 @@ TEST(CarvingBound, FuzzyValueUnderTheSliverRoundVolumesOverlapBy)
         EXPECT_LE(fuzzy, row.most);
         EXPECT_GE(fuzzy, 0.5 * row.most);
     }
+}
+
+// A break asked before the check of a cut's faces ends it at its first face, the cut not taken
+// as in place; unbroken, the same cut is in place.
+TEST(CarvingBreak, FacesInPlaceEndAtABreak)
+{
+    class Broken : public Message_ProgressIndicator
+    {
+    protected:
+        Standard_Boolean UserBreak() override { return true; }
+        void Show(const Message_ProgressScope&, const Standard_Boolean) override {}
+    };
+    const Row row = padsOnABlock(8);
+    const Carving::detail::Cut cut = Carving::detail::cutInRounds(row.part, row.pads, 0.0);
+    ASSERT_FALSE(cut.shape.IsNull());
+    EXPECT_TRUE(Carving::detail::facesInPlace(row.part, cut, row.pads, 0.0));
+    const opencascade::handle<Broken> broken = new Broken;
+    EXPECT_FALSE(Carving::detail::facesInPlace(row.part, cut, row.pads, 0.0, broken->Start()));
 }
 
 } // namespace
