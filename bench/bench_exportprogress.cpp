@@ -8,6 +8,9 @@
 // longest stretch on the GUI thread between two reports or after the last one (longest_gap_s,
 // and its share of the operation; longest_gap_cpu_s in the GUI thread's CPU time), the number of reports, and how long the operation took to
 // end once a break was asked half-way through (cancel_s).
+// BM_ScatteredFrameCancel: the STEP export of components scattered on a one-solid frame with
+// tracks crossing one another: the same gaps, the longest the bar stood still, and the longest
+// Cancel took to end it when asked at each tenth of the export.
 // BM_OpenGaps: the design saved as a project and opened in the window (run under xvfb-run), from
 // the call to the load report: the same figures, from the window's own event ticks, and how long
 // the opening takes to end once Cancel is pressed half-way through placing the components
@@ -79,6 +82,8 @@ public:
     }
     // The longest stretch in the GUI thread's own CPU time: what a loaded machine cannot inflate.
     double longestCpu() const { return m_longestCpu; }
+    // The longest stretch the bar went without moving, in seconds.
+    double longestStill() const { return double(m_longestStill) * 1e-9; }
     int reports() const { return m_reports; }
 
     // Asks for a break once that many seconds have passed.
@@ -105,6 +110,13 @@ protected:
         if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
             note();
             ++m_reports;
+            const double position = GetPosition();
+            if (position > m_shown) {
+                const qint64 now = m_clock.nsecsElapsed();
+                m_longestStill = std::max(m_longestStill, now - m_moved);
+                m_moved = now;
+                m_shown = position;
+            }
         }
     }
 
@@ -132,6 +144,9 @@ private:
     double m_lastCpu = 0.0;
     double m_longestCpu = 0.0;
     int m_reports = 0;
+    double m_shown = 0.0;
+    qint64 m_moved = 0;
+    qint64 m_longestStill = 0;
     qint64 m_breakAt = -1;
     std::atomic<qint64> m_breakAsked{-1};
 };
@@ -215,6 +230,45 @@ BENCHMARK(BM_ProgressGaps)
     ->ArgsProduct({{StepExport, ThreeMfExport, BurialAnalysis, PrintPlanMeasure}, {BoxPart, FramePart, ManySolidPart}})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
+
+// ScatteredFrameCancel/<components>/<tracks>: the STEP export of KiCad components scattered over a
+// one-solid frame with tracks crossing one another (buildScatteredFrameDesign): the window's
+// longest stretch without a report and the bar's without moving (longest_still_s), then Cancel
+// asked at each tenth of the export's time: the longest it took to end (cancel_max_s).
+void BM_ScatteredFrameCancel(benchmark::State& state)
+{
+    DesignFixture::Design design;
+    if (!scatteredFrameOrSkip(state, design))
+        return;
+    const AssemblyInput input = design.input();
+    const ExportOptions options;
+    QTemporaryDir dir;
+    const auto run = [&](const Message_ProgressRange& progress) {
+        return StepExporter::exportStep(dir.filePath("frame.step"), input, options, nullptr, progress).success;
+    };
+    for (auto _ : state) {
+        const opencascade::handle<GapRecorder> recorder = new GapRecorder;
+        QElapsedTimer timer;
+        timer.start();
+        if (!run(recorder->Start()))
+            state.SkipWithError("the export failed");
+        const double total = double(timer.nsecsElapsed()) * 1e-9;
+        state.counters["total_s"] = total;
+        state.counters["longest_gap_s"] = recorder->finish();
+        state.counters["longest_gap_cpu_s"] = recorder->longestCpu();
+        state.counters["longest_still_s"] = recorder->longestStill();
+        state.counters["reports"] = recorder->reports();
+        double slowest = 0.0;
+        for (int tenth = 1; tenth <= 9; ++tenth) {
+            const opencascade::handle<GapRecorder> breaking = new GapRecorder;
+            breaking->breakAfter(0.1 * tenth * total);
+            run(breaking->Start());
+            slowest = std::max(slowest, breaking->sinceBreak());
+        }
+        state.counters["cancel_max_s"] = slowest;
+    }
+}
+BENCHMARK(BM_ScatteredFrameCancel)->Args({60, 15})->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 

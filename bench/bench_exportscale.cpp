@@ -27,6 +27,8 @@
 //   same staircase ten times larger and the same length drawn straight.
 // - ScatteredDesigns/<seed>/<components>: random designs of KiCad footprints on KiCad's StickHub
 //   board, the file read back apart: the cavities named against those it holds material in.
+// - ScatteredFrame/<components>/<tracks>: KiCad components scattered over a one-solid frame part,
+//   tracks crossing one another, STEP export beside its floor in wall and CPU time.
 // - DenseGrid/<pads>/<part>: round against square pads of 0.3 mm at 0.5 mm pitch on a box or on
 //   KiCad's StickHub board with its models, STEP export.
 // - GridUnderBody/<pads>/<sunk>: round against square pads of the grid under their footprint's
@@ -115,6 +117,7 @@ Measured measured(const std::function<void()>& work)
 struct Floor
 {
     double step = 0.0, threeMf = 0.0;
+    double stepCpu = 0.0; // process CPU time of the STEP floor
 };
 
 Floor measureFloor(const AssemblyInput& input, const ExportOptions& options, const QString& dir, bool threeMf)
@@ -123,6 +126,7 @@ Floor measureFloor(const AssemblyInput& input, const ExportOptions& options, con
     const QList<CollectedVolume> volumes = StepExporter::collectVolumes(input, options);
     QElapsedTimer timer;
     timer.start();
+    const double cpuBefore = processCpu();
     TopTools_ListOfShape arguments, tools;
     arguments.Append(input.mainPart);
     // The conductor as a careful hand would write it: a component's pads as one compound, a
@@ -153,6 +157,7 @@ Floor measureFloor(const AssemblyInput& input, const ExportOptions& options, con
     timer.restart();
     StepExporter::writeStepFile(dir + QStringLiteral("/floor.step"), carved, conductors);
     floor.step = cutting + seconds(timer);
+    floor.stepCpu = processCpu() - cpuBefore;
     if (threeMf) {
         timer.restart();
         ThreeMfMesh model;
@@ -684,6 +689,50 @@ void BM_ThinStaircase(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ThinStaircase)->Arg(250)->Arg(1000)->Arg(2000)->Arg(4000)->Iterations(1)->Unit(benchmark::kSecond);
+
+// ScatteredFrame/<components>/<tracks>: KiCad components scattered over the top of a one-solid
+// frame part (pairs of test points overlapping by 0.01 mm among them) with L-shaped tracks that
+// cross one another, STEP export beside its one-cut floor, in wall and process CPU time. The first
+// cut at the base fuzzy value merges the test points' slivers into elements a millimetre loose;
+// each later round of it is a boolean of the whole frame, and made on that, 60 components ran
+// without end where 30 took seconds.
+void BM_ScatteredFrame(benchmark::State& state)
+{
+    DesignFixture::Design design;
+    if (!scatteredFrameOrSkip(state, design))
+        return;
+    const AssemblyInput input = design.input();
+    const ExportOptions options;
+    // The floor's one cut at the fuzzy value the export's first cut takes, under the gaps and the
+    // slivers between volumes: at the base value the test points' slivers hold one boolean of
+    // every volume for minutes.
+    ExportOptions floorOptions = options;
+    QList<TopoDS_Shape> shapes;
+    for (const CollectedVolume& volume : StepExporter::collectVolumes(input, options))
+        shapes.append(volume.shape);
+    floorOptions.baseFuzzy = Carving::detail::fuzzyUnderGaps(shapes, options.baseFuzzy, Message_ProgressRange());
+    QTemporaryDir dir;
+    for (auto _ : state) {
+        StepExportSummary summary;
+        const double cpuBefore = processCpu();
+        const double total = timedStepExport(input, options, dir.filePath(QStringLiteral("frame.step")), summary);
+        const double cpu = processCpu() - cpuBefore;
+        const Floor floor = measureFloor(input, floorOptions, dir.path(), false);
+        if (!summary.success)
+            state.SkipWithError("export failed");
+        state.counters["volumes"] = double(shapes.size());
+        state.counters["floor_fuzzy"] = floorOptions.baseFuzzy;
+        state.counters["cavities"] = summary.cavitiesOk;
+        state.counters["not_cut"] = summary.cavitiesFailed;
+        state.counters["export_s"] = total;
+        state.counters["export_cpu_s"] = cpu;
+        state.counters["floor_s"] = floor.step;
+        state.counters["floor_cpu_s"] = floor.stepCpu;
+        state.counters["x_floor"] = total / floor.step;
+        state.counters["x_floor_cpu"] = cpu / floor.stepCpu;
+    }
+}
+BENCHMARK(BM_ScatteredFrame)->Args({30, 10})->Args({60, 15})->Iterations(1)->Unit(benchmark::kSecond);
 
 // ScatteredDesigns/<seed>/<components>: random designs of KiCad footprints on KiCad's StickHub
 // board with its models (pads sunk 0.05 to 1.2 mm, bodies across the board's edges, pairs of test

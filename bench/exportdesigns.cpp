@@ -5,7 +5,10 @@
 #include <BRep_Builder.hxx>
 #include <TopoDS_Compound.hxx>
 
+#include <QPointF>
+
 #include <algorithm>
+#include <random>
 
 bool buildFrameDesign(ThreeMfDesign& design, QString* why)
 {
@@ -60,4 +63,36 @@ bool buildManySolidDesign(ThreeMfDesign& design, bool withCylinders, QString* wh
     }
     design.part = part;
     return true;
+}
+
+bool buildScatteredFrameDesign(DesignFixture::Design& design, unsigned seed, int components, int tracks, QString* why)
+{
+    // Standing on its side: the top is a beam of the frame's whole length and depth. In planes: the
+    // same frame converted to B-splines keeps tolerances of 1e-7, its cuts' intersection edges lie
+    // 3e-4 mm off its faces, and every cut of it is refused as loose.
+    const TopoDS_Shape outer = DesignFixture::box(-50.8, 0.0, 0.0, 660.4, 292.1, 812.8);
+    const TopoDS_Shape opening = DesignFixture::box(-25.4, -1.0, 38.1, 635.0, 293.1, 787.4);
+    design = DesignFixture::scatteredDesign(BRepAlgoAPI_Cut(outer, opening).Shape(), seed, components, why);
+    if (design.part.IsNull())
+        return false;
+    std::mt19937 random(seed);
+    const auto uniform = [&random](double from, double to) {
+        return from + (to - from) * double(random() - random.min()) / double(random.max() - random.min());
+    };
+    const QList<PlacedComponentData> placed = design.components.values();
+    for (int k = 0; k < tracks && placed.size() > 1; ++k) {
+        const gp_Pnt a = placed.at(int(random() % placed.size())).position;
+        const gp_Pnt b = placed.at(int(random() % placed.size())).position;
+        design.routes.append(DesignFixture::route(QStringLiteral("N%1").arg(k),
+                                                  {QPointF(a.X(), a.Y()), QPointF(b.X(), a.Y()), QPointF(b.X(), b.Y())},
+                                                  812.8 - 0.3, uniform(0.3, 0.7), 0.6));
+    }
+    return true;
+}
+
+bool scatteredFrameOrSkip(benchmark::State& state, DesignFixture::Design& design)
+{
+    return designOrSkip(state, design, [&state](DesignFixture::Design& d, QString* why) {
+        return buildScatteredFrameDesign(d, 1, int(state.range(0)), int(state.range(1)), why);
+    });
 }

@@ -18,9 +18,17 @@ bool buildBoxDesign(ThreeMfDesign& design, QString* why);
 bool buildManySolidDesign(ThreeMfDesign& design, bool withCylinders, QString* why);
 constexpr int kManySolidBlocks = 7 * 17;
 
+// components of KiCad's library scattered at random (seed) over the top of a one-solid frame part
+// of 711 x 292 x 813 mm, as DesignFixture::scatteredDesign scatters them (pads sunk
+// 0.05 to 1.2 mm, pairs of test points overlapping by 0.01 mm, bodies across the edges), and
+// tracks L-shaped from one component to another, each its own net, 0.3 to 0.7 mm wide and 0.6 mm
+// high, sunk 0.3 mm: some cross one another. False, with the reason, when the library is not
+// installed.
+bool buildScatteredFrameDesign(DesignFixture::Design& design, unsigned seed, int components, int tracks, QString* why);
+
 // The design build makes; false, with the benchmark skipped for the reason, when it fails.
-template <typename Build>
-bool designOrSkip(benchmark::State& state, ThreeMfDesign& design, Build build)
+template <typename Design, typename Build>
+bool designOrSkip(benchmark::State& state, Design& design, Build build)
 {
     QString why;
     if (build(design, &why))
@@ -28,3 +36,7 @@ bool designOrSkip(benchmark::State& state, ThreeMfDesign& design, Build build)
     state.SkipWithError(why.toUtf8().constData());
     return false;
 }
+
+// The scattered frame of the benchmark's arguments (components, tracks), seed 1; false, with the
+// benchmark skipped for the reason, when it cannot be built.
+bool scatteredFrameOrSkip(benchmark::State& state, DesignFixture::Design& design);
