@@ -8,9 +8,9 @@
 // longest stretch on the GUI thread between two reports or after the last one (longest_gap_s,
 // and its share of the operation; longest_gap_cpu_s in the GUI thread's CPU time), the number of reports, and how long the operation took to
 // end once a break was asked half-way through (cancel_s).
-// BM_ScatteredFrameCancel: the STEP export of components scattered on a one-solid frame with
-// tracks crossing one another: the same gaps, the longest the bar stood still, and the longest
-// Cancel took to end it when asked at each tenth of the export.
+// BM_FrameDesignFileCancel: the STEP export of a saved design of 60 components and crossing tracks
+// on a one-solid frame: the same gaps, the longest the bar stood still, and the longest Cancel
+// took to end it when asked at each tenth of the export.
 // BM_OpenGaps: the design saved as a project and opened in the window (run under xvfb-run), from
 // the call to the load report: the same figures, from the window's own event ticks, and how long
 // the opening takes to end once Cancel is pressed half-way through placing the components
@@ -231,20 +231,19 @@ BENCHMARK(BM_ProgressGaps)
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 
-// ScatteredFrameCancel/<components>/<tracks>: the STEP export of KiCad components scattered over a
-// one-solid frame with tracks crossing one another (buildScatteredFrameDesign): the window's
-// longest stretch without a report and the bar's without moving (longest_still_s), then Cancel
-// asked at each tenth of the export's time: the longest it took to end (cancel_max_s).
-void BM_ScatteredFrameCancel(benchmark::State& state)
+// FrameDesignFileCancel/<components>/<tracks>: the STEP export of the saved frame design
+// (openFrameDesign): the window's longest stretch without a report and the bar's without moving
+// (longest_still_s), then Cancel asked at each tenth of the export's time: the longest it took to
+// end (cancel_max_s).
+void BM_FrameDesignFileCancel(benchmark::State& state)
 {
-    DesignFixture::Design design;
-    if (!scatteredFrameOrSkip(state, design))
+    OpenedDesign design;
+    if (!frameDesignOrSkip(state, design))
         return;
     const AssemblyInput input = design.input();
-    const ExportOptions options;
     QTemporaryDir dir;
     const auto run = [&](const Message_ProgressRange& progress) {
-        return StepExporter::exportStep(dir.filePath("frame.step"), input, options, nullptr, progress).success;
+        return exportStepAsTheWindow(input, dir.filePath("frame.step"), progress).success;
     };
     for (auto _ : state) {
         const opencascade::handle<GapRecorder> recorder = new GapRecorder;
@@ -268,7 +267,7 @@ void BM_ScatteredFrameCancel(benchmark::State& state)
         state.counters["cancel_max_s"] = slowest;
     }
 }
-BENCHMARK(BM_ScatteredFrameCancel)->Args({60, 15})->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_FrameDesignFileCancel)->Args({60, 15})->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 

@@ -27,8 +27,8 @@
 //   same staircase ten times larger and the same length drawn straight.
 // - ScatteredDesigns/<seed>/<components>: random designs of KiCad footprints on KiCad's StickHub
 //   board, the file read back apart: the cavities named against those it holds material in.
-// - ScatteredFrame/<components>/<tracks>: KiCad components scattered over a one-solid frame part,
-//   tracks crossing one another, STEP export beside its floor in wall and CPU time.
+// - FrameDesignFile/<components>/<tracks>: a saved design of KiCad components and crossing tracks
+//   on a one-solid frame part of curved faces, STEP export beside its floor in wall and CPU time.
 // - DenseGrid/<pads>/<part>: round against square pads of 0.3 mm at 0.5 mm pitch on a box or on
 //   KiCad's StickHub board with its models, STEP export.
 // - GridUnderBody/<pads>/<sunk>: round against square pads of the grid under their footprint's
@@ -690,22 +690,21 @@ void BM_ThinStaircase(benchmark::State& state)
 }
 BENCHMARK(BM_ThinStaircase)->Arg(250)->Arg(1000)->Arg(2000)->Arg(4000)->Iterations(1)->Unit(benchmark::kSecond);
 
-// ScatteredFrame/<components>/<tracks>: KiCad components scattered over the top of a one-solid
-// frame part (pairs of test points overlapping by 0.01 mm among them) with L-shaped tracks that
-// cross one another, STEP export beside its one-cut floor, in wall and process CPU time. The first
-// cut at the base fuzzy value merges the test points' slivers into elements a millimetre loose;
-// each later round of it is a boolean of the whole frame, and made on that, 60 components ran
-// without end where 30 took seconds.
-void BM_ScatteredFrame(benchmark::State& state)
+// FrameDesignFile/<components>/<tracks>: the saved frame design (openFrameDesign), 60 components
+// and 15 tracks or the first 30 and 10 on the same part, STEP export beside its one-cut floor, in
+// wall and process CPU time. Its first cut at the base fuzzy value merges the slivers of test
+// points side by side into elements a millimetre loose, and each later round of it is a boolean
+// of the whole frame: made on that, the export of 60 ran without end.
+void BM_FrameDesignFile(benchmark::State& state)
 {
-    DesignFixture::Design design;
-    if (!scatteredFrameOrSkip(state, design))
+    OpenedDesign design;
+    if (!frameDesignOrSkip(state, design))
         return;
     const AssemblyInput input = design.input();
     const ExportOptions options;
     // The floor's one cut at the fuzzy value the export's first cut takes, under the gaps and the
-    // slivers between volumes: at the base value the test points' slivers hold one boolean of
-    // every volume for minutes.
+    // slivers between volumes: at the base value the test points' slivers hold that one boolean
+    // for minutes.
     ExportOptions floorOptions = options;
     QList<TopoDS_Shape> shapes;
     for (const CollectedVolume& volume : StepExporter::collectVolumes(input, options))
@@ -715,7 +714,10 @@ void BM_ScatteredFrame(benchmark::State& state)
     for (auto _ : state) {
         StepExportSummary summary;
         const double cpuBefore = processCpu();
-        const double total = timedStepExport(input, options, dir.filePath(QStringLiteral("frame.step")), summary);
+        QElapsedTimer timer;
+        timer.start();
+        summary = exportStepAsTheWindow(input, dir.filePath(QStringLiteral("frame.step")));
+        const double total = seconds(timer);
         const double cpu = processCpu() - cpuBefore;
         const Floor floor = measureFloor(input, floorOptions, dir.path(), false);
         if (!summary.success)
@@ -732,7 +734,7 @@ void BM_ScatteredFrame(benchmark::State& state)
         state.counters["x_floor_cpu"] = cpu / floor.stepCpu;
     }
 }
-BENCHMARK(BM_ScatteredFrame)->Args({30, 10})->Args({60, 15})->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_FrameDesignFile)->Args({30, 10})->Args({60, 15})->Iterations(1)->Unit(benchmark::kSecond);
 
 // ScatteredDesigns/<seed>/<components>: random designs of KiCad footprints on KiCad's StickHub
 // board with its models (pads sunk 0.05 to 1.2 mm, bodies across the board's edges, pairs of test

@@ -5,10 +5,18 @@
 #include <BRep_Builder.hxx>
 #include <TopoDS_Compound.hxx>
 
-#include <QPointF>
+#include "model/footprintdata.h"
+
+#include "outputs/assemblycache.h"
+#include "outputs/partpresence.h"
+
+#include <Message_ProgressScope.hxx>
+
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <algorithm>
-#include <random>
 
 bool buildFrameDesign(ThreeMfDesign& design, QString* why)
 {
@@ -65,34 +73,77 @@ bool buildManySolidDesign(ThreeMfDesign& design, bool withCylinders, QString* wh
     return true;
 }
 
-bool buildScatteredFrameDesign(DesignFixture::Design& design, unsigned seed, int components, int tracks, QString* why)
+OpenedDesign::OpenedDesign()
+    : components(std::make_unique<ComponentManager>(footprints, DesignFixture::headlessContext(), project))
 {
-    // Standing on its side: the top is a beam of the frame's whole length and depth. In planes: the
-    // same frame converted to B-splines keeps tolerances of 1e-7, its cuts' intersection edges lie
-    // 3e-4 mm off its faces, and every cut of it is refused as loose.
-    const TopoDS_Shape outer = DesignFixture::box(-50.8, 0.0, 0.0, 660.4, 292.1, 812.8);
-    const TopoDS_Shape opening = DesignFixture::box(-25.4, -1.0, 38.1, 635.0, 293.1, 787.4);
-    design = DesignFixture::scatteredDesign(BRepAlgoAPI_Cut(outer, opening).Shape(), seed, components, why);
-    if (design.part.IsNull())
+}
+
+OpenedDesign::~OpenedDesign() = default;
+
+AssemblyInput OpenedDesign::input() const
+{
+    AssemblyInput in;
+    in.mainPart = project.mainShape();
+    in.components = &components->components();
+    in.routes = &project.routingManager().routes();
+    const RoutingManager* routing = &project.routingManager();
+    in.routeShape = [routing](const Route& route) { return routing->routeShape(route); };
+    return in;
+}
+
+bool openFrameDesign(OpenedDesign& design, int components, int tracks, QString* why)
+{
+    // Kept gzipped beside the benchmarks: the project file reads plain JSON.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("frame60.vtq"));
+    QProcess gunzip;
+    gunzip.setStandardOutputFile(path);
+    gunzip.start(QStringLiteral("gzip"), {QStringLiteral("-dc"), QStringLiteral(VTQ_BENCH_DESIGNS_DIR "/frame60.vtq.gz")});
+    if (!gunzip.waitForFinished(-1) || gunzip.exitStatus() != QProcess::NormalExit || gunzip.exitCode() != 0) {
+        *why = QStringLiteral("the frame design could not be unpacked with gzip");
         return false;
-    std::mt19937 random(seed);
-    const auto uniform = [&random](double from, double to) {
-        return from + (to - from) * double(random() - random.min()) / double(random.max() - random.min());
-    };
-    const QList<PlacedComponentData> placed = design.components.values();
-    for (int k = 0; k < tracks && placed.size() > 1; ++k) {
-        const gp_Pnt a = placed.at(int(random() % placed.size())).position;
-        const gp_Pnt b = placed.at(int(random() % placed.size())).position;
-        design.routes.append(DesignFixture::route(QStringLiteral("N%1").arg(k),
-                                                  {QPointF(a.X(), a.Y()), QPointF(b.X(), a.Y()), QPointF(b.X(), b.Y())},
-                                                  812.8 - 0.3, uniform(0.3, 0.7), 0.6));
     }
+    QList<QJsonObject> placed;
+    QList<FootprintData> footprints;
+    if (!design.project.loadProject(path, placed, footprints)) {
+        *why = design.project.lastError();
+        return false;
+    }
+    for (const FootprintData& footprint : std::as_const(footprints))
+        design.footprints.registerEmbeddedFootprint(footprint);
+    if (design.components->loadFromJson(placed.mid(0, components)).loaded != std::min<qsizetype>(components, placed.size())) {
+        *why = QStringLiteral("the frame design's components could not be placed");
+        return false;
+    }
+    const QList<Route> routes = design.project.routingManager().routes();
+    design.project.clearRoutes();
+    for (const Route& route : routes.mid(0, tracks))
+        design.project.routingManager().addRoute(route);
     return true;
 }
 
-bool scatteredFrameOrSkip(benchmark::State& state, DesignFixture::Design& design)
+StepExportSummary exportStepAsTheWindow(const AssemblyInput& input, const QString& path,
+                                        const Message_ProgressRange& progress)
 {
-    return designOrSkip(state, design, [&state](DesignFixture::Design& d, QString* why) {
-        return buildScatteredFrameDesign(d, 1, int(state.range(0)), int(state.range(1)), why);
+    ExportOptions options;
+    options.includeBodies = options.includePads = options.includeRoutes = true;
+    options.baseFuzzy = 0.01;
+    PartPresence presence;
+    AssemblyCache cache;
+    AssemblyInput measured = input;
+    measured.presence = &presence;
+    Message_ProgressScope scope(progress, nullptr, 10.0);
+    if (!presence.update(input.mainPart, PartPresence::volumesOf(input), scope.Next(1.0))) {
+        StepExportSummary cancelled;
+        cancelled.cancelled = true;
+        return cancelled;
+    }
+    return StepExporter::exportStep(path, measured, options, &cache, scope.Next(9.0));
+}
+
+bool frameDesignOrSkip(benchmark::State& state, OpenedDesign& design)
+{
+    return designOrSkip(state, design, [&state](OpenedDesign& d, QString* why) {
+        return openFrameDesign(d, int(state.range(0)), int(state.range(1)), why);
     });
 }

@@ -3,7 +3,16 @@
 
 #include "threemfdesign.h"
 
+#include "components/componentmanager.h"
+#include "components/footprintmanager.h"
+#include "outputs/stepexporter.h"
+#include "project/projectmanager.h"
+
+#include <Message_ProgressRange.hxx>
+
 #include <benchmark/benchmark.h>
+
+#include <memory>
 
 // 160 components of a real netlist (their KiCad footprints, a track per pair) on a one-solid
 // frame part of 862 x 862 x 292 mm in B-splines: the first row of 18 sunk in the frame's
@@ -18,13 +27,30 @@ bool buildBoxDesign(ThreeMfDesign& design, QString* why);
 bool buildManySolidDesign(ThreeMfDesign& design, bool withCylinders, QString* why);
 constexpr int kManySolidBlocks = 7 * 17;
 
-// components of KiCad's library scattered at random (seed) over the top of a one-solid frame part
-// of 711 x 292 x 813 mm, as DesignFixture::scatteredDesign scatters them (pads sunk
-// 0.05 to 1.2 mm, pairs of test points overlapping by 0.01 mm, bodies across the edges), and
-// tracks L-shaped from one component to another, each its own net, 0.3 to 0.7 mm wide and 0.6 mm
-// high, sunk 0.3 mm: some cross one another. False, with the reason, when the library is not
-// installed.
-bool buildScatteredFrameDesign(DesignFixture::Design& design, unsigned seed, int components, int tracks, QString* why);
+// A saved design open as the window opens it, headless: its project, its embedded footprints and
+// its components placed on a context no view shows.
+struct OpenedDesign
+{
+    OpenedDesign();
+    ~OpenedDesign();
+    ProjectManager project;
+    FootprintManager footprints;
+    std::unique_ptr<ComponentManager> components;
+
+    AssemblyInput input() const;
+};
+
+// The frame design of bench/data/frame60.vtq.gz: 60 KiCad components (test points side by
+// side overlapping by 0.01 mm among them) and 15 tracks, some crossing one another, on a frame of
+// one solid, 711 x 292 x 813 mm, of 375 faces: planes, cylinders, cones and spheres. With fewer, the file's
+// first components and first tracks alone, on the same part. False, with the reason, when it
+// cannot be read.
+bool openFrameDesign(OpenedDesign& design, int components, int tracks, QString* why);
+
+// The STEP export as the window runs it: what stands in the part measured first, on a tenth of
+// the bar, then the export with the window's options and a fresh cache.
+StepExportSummary exportStepAsTheWindow(const AssemblyInput& input, const QString& path,
+                                        const Message_ProgressRange& progress = Message_ProgressRange());
 
 // The design build makes; false, with the benchmark skipped for the reason, when it fails.
 template <typename Design, typename Build>
@@ -37,6 +63,6 @@ bool designOrSkip(benchmark::State& state, Design& design, Build build)
     return false;
 }
 
-// The scattered frame of the benchmark's arguments (components, tracks), seed 1; false, with the
-// benchmark skipped for the reason, when it cannot be built.
-bool scatteredFrameOrSkip(benchmark::State& state, DesignFixture::Design& design);
+// The frame design of the benchmark's arguments (components, tracks); false, with the benchmark
+// skipped for the reason, when it cannot be read.
+bool frameDesignOrSkip(benchmark::State& state, OpenedDesign& design);
