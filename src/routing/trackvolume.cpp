@@ -22,6 +22,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <numeric>
+#include <set>
 #include <vector>
 
 namespace {
@@ -32,6 +35,8 @@ constexpr double kZeroLength = 1e-7;
 constexpr int kDiscSides = 32;
 // Pieces united at a time before their unions are (see expectedVolume).
 constexpr size_t kPiecesPerStretch = 64;
+// Stretches whose boxes meet more than this many others are united rather than counted by pairs.
+constexpr size_t kMostNeighbours = 8;
 
 struct Prism
 {
@@ -124,11 +129,154 @@ bool bendHasRound(const RouteSegment& segment, const RouteSegment& next)
         && segment.width * 0.5 >= kZeroLength && segment.height >= kZeroLength;
 }
 
+// Every operation handed to the polygon library, counted.
+struct Counter
+{
+    TrackVolume::Work& work;
+    bool ok = true;
+
+    ClipperLib::Paths run(ClipperLib::ClipType type, const ClipperLib::Paths& subject,
+                          const ClipperLib::Paths& clip = {})
+    {
+        size_t vertices = 0;
+        for (const ClipperLib::Paths* paths : {&subject, &clip})
+            for (const ClipperLib::Path& path : *paths)
+                vertices += path.size();
+        ++work.operations;
+        work.vertices += vertices;
+        work.mostVertices = std::max(work.mostVertices, vertices);
+        ClipperLib::Clipper clipper;
+        clipper.AddPaths(subject, ClipperLib::ptSubject, true);
+        clipper.AddPaths(clip, ClipperLib::ptClip, true);
+        ClipperLib::Paths result;
+        ok = clipper.Execute(type, result, ClipperLib::pftNonZero, ClipperLib::pftNonZero) && ok;
+        return result;
+    }
+};
+
+double areaOf(const ClipperLib::Paths& paths)
+{
+    double area = 0.0; // holes count negative
+    for (const ClipperLib::Path& path : paths)
+        area += ClipperLib::Area(path);
+    return area;
+}
+
+// A stretch of the track united, with its area and its box.
+struct Region
+{
+    ClipperLib::Paths paths;
+    double area = 0.0;
+    ClipperLib::cInt low[2] = {std::numeric_limits<ClipperLib::cInt>::max(), std::numeric_limits<ClipperLib::cInt>::max()};
+    ClipperLib::cInt high[2] = {std::numeric_limits<ClipperLib::cInt>::min(), std::numeric_limits<ClipperLib::cInt>::min()};
+
+    explicit Region(ClipperLib::Paths united) : paths(std::move(united)), area(areaOf(paths))
+    {
+        for (const ClipperLib::Path& path : paths)
+            for (const ClipperLib::IntPoint& p : path) {
+                low[0] = std::min(low[0], p.X);
+                low[1] = std::min(low[1], p.Y);
+                high[0] = std::max(high[0], p.X);
+                high[1] = std::max(high[1], p.Y);
+            }
+    }
+};
+
+// The pairs of stretches whose boxes meet; none when one meets more than a few others or three
+// meet one another, where counting by pairs would not be exact or not be short.
+std::optional<std::vector<std::pair<size_t, size_t>>> meetingPairs(const std::vector<Region>& regions)
+{
+    // Swept along the axis where the boxes overlap least, so that few are compared in vain.
+    const auto spread = [&regions](int axis) {
+        ClipperLib::cInt low = std::numeric_limits<ClipperLib::cInt>::max();
+        ClipperLib::cInt high = std::numeric_limits<ClipperLib::cInt>::min();
+        long double extents = 0.0;
+        for (const Region& r : regions) {
+            low = std::min(low, r.low[axis]);
+            high = std::max(high, r.high[axis]);
+            extents += static_cast<long double>(r.high[axis] - r.low[axis]) + 1.0L;
+        }
+        return static_cast<long double>(high - low) / extents;
+    };
+    const int along = spread(0) >= spread(1) ? 0 : 1, across = 1 - along;
+    std::vector<size_t> order(regions.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::sort(order.begin(), order.end(),
+              [&](size_t a, size_t b) { return regions[a].low[along] < regions[b].low[along]; });
+    std::vector<std::vector<size_t>> neighbours(regions.size());
+    std::vector<std::pair<size_t, size_t>> pairs;
+    for (size_t k = 0; k < order.size(); ++k) {
+        const Region& a = regions[order[k]];
+        for (size_t m = k + 1; m < order.size() && regions[order[m]].low[along] <= a.high[along]; ++m) {
+            const Region& b = regions[order[m]];
+            if (b.low[across] > a.high[across] || a.low[across] > b.high[across])
+                continue;
+            std::vector<size_t>& ofA = neighbours[order[k]];
+            std::vector<size_t>& ofB = neighbours[order[m]];
+            ofA.push_back(order[m]);
+            ofB.push_back(order[k]);
+            if (ofA.size() > kMostNeighbours || ofB.size() > kMostNeighbours)
+                return std::nullopt;
+            pairs.emplace_back(order[k], order[m]);
+        }
+    }
+    for (const auto& [a, b] : pairs)
+        for (const size_t c : neighbours[a])
+            if (std::find(neighbours[b].cbegin(), neighbours[b].cend(), c) != neighbours[b].cend())
+                return std::nullopt;
+    return pairs;
+}
+
+// The plan area of the union of outlines, given in the track's order.
+std::optional<double> unitedArea(const std::vector<const ClipperLib::Path*>& outlines, Counter& counter)
+{
+    // A stretch of the track at a time first: one union of thousands of pieces that overlap
+    // along a line walks the growing loop again wherever two meet (20,000 steps in line took
+    // 7 s, a thousand steps of 2 micrometres 1 s).
+    std::vector<Region> stretches;
+    for (size_t i = 0; i < outlines.size(); i += kPiecesPerStretch) {
+        ClipperLib::Paths pieces;
+        for (size_t j = i; j < std::min(outlines.size(), i + kPiecesPerStretch); ++j)
+            pieces.push_back(*outlines[j]);
+        stretches.emplace_back(counter.run(ClipperLib::ctUnion, pieces));
+    }
+    if (stretches.size() == 1)
+        return counter.ok ? std::optional<double>(stretches.front().area) : std::nullopt;
+    // The stretches then: one union of them all grows in the square of the track, since every
+    // stretch that joins the loop walks it whole again. Where no three of them meet, the union's
+    // area is theirs less what each pair shares.
+    if (const auto pairs = meetingPairs(stretches)) {
+        double area = 0.0;
+        for (const Region& stretch : stretches)
+            area += stretch.area;
+        for (const auto& [a, b] : *pairs)
+            area -= areaOf(counter.run(ClipperLib::ctIntersection, stretches[a].paths, stretches[b].paths));
+        return counter.ok ? std::optional<double>(area) : std::nullopt;
+    }
+    // Else united two by two, neighbours along the track first, so that each union hands over
+    // a few loops rather than joining many to one.
+    std::vector<ClipperLib::Paths> level;
+    for (Region& stretch : stretches)
+        level.push_back(std::move(stretch.paths));
+    while (level.size() > 1) {
+        std::vector<ClipperLib::Paths> next;
+        for (size_t k = 0; k + 1 < level.size(); k += 2) {
+            ClipperLib::Paths both = std::move(level[k]);
+            both.insert(both.end(), level[k + 1].begin(), level[k + 1].end());
+            next.push_back(counter.run(ClipperLib::ctUnion, both));
+        }
+        if (level.size() % 2 == 1)
+            next.push_back(std::move(level.back()));
+        level.swap(next);
+    }
+    return counter.ok ? std::optional<double>(areaOf(level.front())) : std::nullopt;
+}
+
 } // namespace
 
 namespace TrackVolume {
 
-std::optional<double> expectedVolume(const QList<RouteSegment>& all)
+std::optional<double> expectedVolume(const QList<RouteSegment>& all, Work* work)
 {
     const QList<RouteSegment> segments = RoutingManager::withoutZeroLength(all);
     Grid grid;
@@ -158,46 +306,41 @@ std::optional<double> expectedVolume(const QList<RouteSegment>& all)
         if (i + 1 < segments.size() && bendHasRound(s, segments.at(i + 1)))
             addPrism(prisms, disc(grid, s.end.X(), s.end.Y(), half), s.end.Z(), s.end.Z() + s.height);
     }
-    std::vector<double> heights;
-    for (const Prism& prism : prisms) {
+    for (const Prism& prism : prisms)
         if (!std::isfinite(prism.zLow) || !std::isfinite(prism.zHigh))
             return std::nullopt;
-        heights.push_back(prism.zLow);
-        heights.push_back(prism.zHigh);
-    }
-    std::sort(heights.begin(), heights.end());
-    heights.erase(std::unique(heights.begin(), heights.end()), heights.end());
+    // The bands of heights swept from the bottom up: a piece stands in the bands from its foot
+    // to its top, so each band reads only the pieces standing there, in the track's order.
+    std::vector<size_t> byLow, byHigh;
+    for (size_t i = 0; i < prisms.size(); ++i)
+        if (prisms[i].zHigh > prisms[i].zLow)
+            byLow.push_back(i);
+    byHigh = byLow;
+    std::sort(byLow.begin(), byLow.end(), [&](size_t a, size_t b) { return prisms[a].zLow < prisms[b].zLow; });
+    std::sort(byHigh.begin(), byHigh.end(), [&](size_t a, size_t b) { return prisms[a].zHigh < prisms[b].zHigh; });
+    Work own;
+    Counter counter{work ? *work : own};
+    std::set<size_t> standing;
     double volume = 0.0;
-    for (size_t k = 0; k + 1 < heights.size(); ++k) {
-        const double z0 = heights[k], z1 = heights[k + 1];
-        ClipperLib::Paths standing;
-        for (const Prism& prism : prisms)
-            if (prism.zLow <= z0 && prism.zHigh >= z1)
-                standing.push_back(prism.outline);
+    size_t rising = 0, ending = 0;
+    const auto nextLow = [&] { return rising < byLow.size() ? prisms[byLow[rising]].zLow : HUGE_VAL; };
+    while (ending < byHigh.size()) {
+        const double z0 = std::min(nextLow(), prisms[byHigh[ending]].zHigh);
+        for (; rising < byLow.size() && prisms[byLow[rising]].zLow == z0; ++rising)
+            standing.insert(byLow[rising]);
+        for (; ending < byHigh.size() && prisms[byHigh[ending]].zHigh == z0; ++ending)
+            standing.erase(byHigh[ending]);
         if (standing.empty())
             continue;
-        // A stretch of the track at a time first: one union of thousands of pieces that overlap
-        // along a line walks the growing loop again wherever two meet (20,000 steps in line
-        // took 7 s, a thousand steps of 2 micrometres 1 s).
-        ClipperLib::Paths stretches;
-        for (size_t i = 0; i < standing.size(); i += kPiecesPerStretch) {
-            const size_t end = std::min(standing.size(), i + kPiecesPerStretch);
-            ClipperLib::Clipper stretch;
-            stretch.AddPaths(ClipperLib::Paths(standing.begin() + i, standing.begin() + end), ClipperLib::ptSubject,
-                             true);
-            ClipperLib::Paths united;
-            stretch.Execute(ClipperLib::ctUnion, united, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
-            stretches.insert(stretches.end(), united.begin(), united.end());
-        }
-        ClipperLib::Clipper clipper;
-        clipper.AddPaths(stretches, ClipperLib::ptSubject, true);
-        ClipperLib::Paths united;
-        if (!clipper.Execute(ClipperLib::ctUnion, united, ClipperLib::pftNonZero, ClipperLib::pftNonZero))
+        const double z1 = std::min(nextLow(), prisms[byHigh[ending]].zHigh);
+        std::vector<const ClipperLib::Path*> outlines;
+        outlines.reserve(standing.size());
+        for (const size_t i : standing)
+            outlines.push_back(&prisms[i].outline);
+        const std::optional<double> area = unitedArea(outlines, counter);
+        if (!area)
             return std::nullopt;
-        double area = 0.0; // holes count negative
-        for (const ClipperLib::Path& path : united)
-            area += ClipperLib::Area(path);
-        volume += area * grid.unit * grid.unit * (z1 - z0);
+        volume += *area * grid.unit * grid.unit * (z1 - z0);
     }
     return volume;
 }

@@ -271,6 +271,81 @@ TEST(TrackSolids, SlantedLegsAreJudgedAgainstTheirPlanArea)
 
 namespace {
 
+// A leg from a to b cut into pieces of about step mm.
+void addLeg(std::vector<gp_Pnt>& points, const gp_Pnt& b, double step)
+{
+    const gp_Pnt a = points.back();
+    const int pieces = std::max(1, int(std::lround(a.Distance(b) / step)));
+    for (int k = 1; k <= pieces; ++k)
+        points.push_back(a.Translated(gp_Vec(a, b) * (double(k) / pieces)));
+}
+
+// Steps of 0.1 mm along x and y in turn, 0.05 mm wide: the thin staircase.
+std::vector<gp_Pnt> staircase(int steps)
+{
+    std::vector<gp_Pnt> points{gp_Pnt(5, 5, 1)};
+    for (int i = 0; i < steps; ++i)
+        points.push_back(points.back().Translated(i % 2 ? gp_Vec(0, 0.1, 0) : gp_Vec(0.1, 0, 0)));
+    return points;
+}
+
+} // namespace
+
+// Long tracks, whose pieces the count unites a stretch at a time, against their plan area: a
+// chain of stretches each meeting the next, one crossing a stretch far back along the track,
+// and one drawn over itself, where every stretch meets every other.
+TEST(TrackSolids, LongTracksAreCountedWhole)
+{
+    const double w = 0.3;
+    std::vector<gp_Pnt> crossing{gp_Pnt(0, 0, 2)};
+    for (const gp_Pnt& corner : {gp_Pnt(40, 0, 2), gp_Pnt(40, 40, 2), gp_Pnt(20, 40, 2), gp_Pnt(20, -20, 2)})
+        addLeg(crossing, corner, 0.5);
+    std::vector<gp_Pnt> retraced{gp_Pnt(0, 0, 2)};
+    for (int i = 0; i < 13; ++i)
+        addLeg(retraced, gp_Pnt(i % 2 == 0 ? 20.0 : 0.0, 0, 2), 0.5);
+    const struct
+    {
+        const char* name;
+        std::vector<gp_Pnt> points;
+        double width;
+        double area;
+        double tolerance; // relative
+    } rows[] = {
+        // The rounds' facets stand a little beyond the sides at each of the many bends; a piece
+        // counted twice would be a thousandth.
+        {"a staircase of 1,000 steps", staircase(1000), 0.05, plannedArea(staircase(1000), 0.05), 2e-5},
+        // less the square where the last leg crosses the first
+        {"a square crossing its first leg", crossing, w, plannedArea(crossing, w) - w * w, 1e-6},
+        // one strip with a half disc at each end
+        {"retraced 13 times", retraced, w, 20.0 * w + M_PI * w * w / 4.0, 1e-6},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const double h = 0.8;
+        const double expected = row.area * h;
+        const Route route = polyline(row.points, row.width, h);
+        ASSERT_GT(route.segments.size(), 128);
+        EXPECT_NEAR(*TrackVolume::expectedVolume(route.segments), expected, row.tolerance * expected);
+    }
+}
+
+// The count's work grows as the track: ten times the steps hand the polygon library ten times
+// the vertices, and none of its operations more than one of the shorter track's does (a union of
+// every stretch at once joined each stretch to a loop it walked again whole).
+TEST(TrackSolids, CountGrowsAsTheTrack)
+{
+    TrackVolume::Work shorter, longer;
+    const Route small = polyline(staircase(2000), 0.05, 0.8);
+    const Route large = polyline(staircase(20000), 0.05, 0.8);
+    ASSERT_TRUE(TrackVolume::expectedVolume(small.segments, &shorter));
+    ASSERT_TRUE(TrackVolume::expectedVolume(large.segments, &longer));
+    EXPECT_LE(double(longer.vertices), 10.1 * double(shorter.vertices));
+    EXPECT_LE(double(longer.operations), 10.1 * double(shorter.operations));
+    EXPECT_LE(longer.mostVertices, shorter.mostVertices);
+}
+
+namespace {
+
 // Asks to stop once it has been shown a given number of times.
 class StopAfter : public Message_ProgressIndicator
 {
