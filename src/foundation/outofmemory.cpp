@@ -1,5 +1,6 @@
 #include "foundation/outofmemory.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 
@@ -44,9 +45,19 @@ void OutOfMemory::mapAhead(const void* data, std::size_t bytes) noexcept
 #endif
 }
 
+namespace {
+std::atomic<std::size_t> releases{0};
+}
+
 void OutOfMemory::releaseFreedMemory() noexcept
 {
+    ++releases;
 #if defined(__GLIBC__)
     malloc_trim(0);
 #endif
+}
+
+std::size_t OutOfMemory::freedMemoryReleases() noexcept
+{
+    return releases.load();
 }

@@ -30,6 +30,10 @@ void ensureHeadroom(std::size_t bytes = std::size_t(16) << 20);
 // the next step's peak does not stack on memory nobody uses.
 void releaseFreedMemory() noexcept;
 
+// How many times the memory was handed back since the program began: each walks every arena and
+// costs the next step its pages again, so that callers can be held to a count.
+std::size_t freedMemoryReleases() noexcept;
+
 // Maps the whole pages inside [data, data + bytes) in one call, ahead of writing them: an array
 // the size of a mesh, first touched page by page, costs a fault a page. Contents are kept. A
 // range under 64 KB, or a system without the call, is left to fault as it is written.

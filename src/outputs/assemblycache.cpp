@@ -26,7 +26,7 @@ bool AssemblyCache::Key::operator==(const Key& other) const
 }
 
 AssemblyResult AssemblyCache::assembly(const AssemblyInput& input, const ExportOptions& options,
-                                       const Message_ProgressRange& progress, const ConductorsReady& conductorsReady)
+                                       const Message_ProgressRange& progress)
 {
     Key key;
     key.mainPart = input.mainPart;
@@ -43,8 +43,7 @@ AssemblyResult AssemblyCache::assembly(const AssemblyInput& input, const ExportO
         return m_result;
     }
     clear();
-    AssemblyResult result = StepExporter::buildAssembly(input, key.sources, key.tracksMissing, options, progress,
-                                                               conductorsReady);
+    AssemblyResult result = StepExporter::buildAssembly(input, key.sources, key.tracksMissing, options, progress);
     ++m_carvings;
     if (result.cancelled)
         return result;

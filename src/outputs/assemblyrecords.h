@@ -74,10 +74,6 @@ struct ConductorGroup
     QString name;       // component reference, or "Piste_" + net name
 };
 
-// Told the conductor groups as soon as they are made, on the thread that made them, beside the
-// carving; range hears a break.
-using ConductorsReady = std::function<void(const QList<ConductorGroup>& groups, const Message_ProgressRange& range)>;
-
 struct AssemblyResult
 {
     TopoDS_Shape part; // null only when the input part was null

@@ -7,6 +7,7 @@
 #include "foundation/jobs.h"
 #include "foundation/logging.h"
 #include "foundation/outofmemory.h"
+#include "foundation/scopeguard.h"
 #include "outputs/assemblycache.h"
 #include "outputs/exportbeside.h"
 #include "outputs/stepscratch.h"
@@ -22,23 +23,26 @@
 #include <Message_ProgressIndicator.hxx>
 #include <Message_ProgressScope.hxx>
 #include <STEPCAFControl_Controller.hxx>
-#include <STEPCAFControl_Writer.hxx>
 #include <STEPControl_StepModelType.hxx>
 #include <STEPControl_Writer.hxx>
+#include <StepBasic_Product.hxx>
+#include <StepBasic_ProductDefinition.hxx>
+#include <StepBasic_ProductDefinitionFormation.hxx>
 #include <StepData_Protocol.hxx>
 #include <StepData_StepModel.hxx>
 #include <StepData_StepWriter.hxx>
 #include <StepData_WriterLib.hxx>
-#include <TDF_LabelSequence.hxx>
-#include <TDataStd_Name.hxx>
-#include <TDocStd_Document.hxx>
-#include <XCAFApp_Application.hxx>
-#include <XCAFDoc_DocumentTool.hxx>
-#include <XCAFDoc_ShapeTool.hxx>
+#include <StepRepr_PropertyDefinition.hxx>
+#include <StepShape_ShapeDefinitionRepresentation.hxx>
+#include <TCollection_HAsciiString.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TransferBRep.hxx>
+#include <TransferBRep_ShapeMapper.hxx>
+#include <Transfer_FinderProcess.hxx>
+#include <XSControl_TransferWriter.hxx>
 #include <XSControl_WorkSession.hxx>
 
 #include <algorithm>
-#include <atomic>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -79,11 +83,43 @@ QString groupStepName(const QString& groupName)
 }
 
 // The reports of work left to end alone on Cancel, which owns all it reads (a progress range of
-// the caller's would outlive its scope): the work reports on an indicator of its own, whose
-// position the thread that waits carries onto its own range at each of its reports.
-struct Followed
+// the caller's would outlive its scope): the work reports on an indicator of its own, which
+// carries each step onto the waiter's stage as it comes, for as long as the waiter listens.
+class Followed
 {
-    std::atomic<double> position{0.0};
+public:
+    // The stage's scope, from the waiting thread, until it stops listening.
+    void listen(Message_ProgressScope* stage)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_stage = stage;
+    }
+
+    // From the work's thread: the share of it done.
+    void carry(double position)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        // Steps finer than the bar can show are carried with the next one.
+        if (!m_stage || !(position - m_shown >= kFinestStep || (position >= 1.0 && position > m_shown)))
+            return;
+        m_stage->Next(position - m_shown);
+        m_shown = position;
+    }
+
+    // From the waiting thread between the work's steps: the window stays live.
+    void show()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_stage)
+            m_stage->Show();
+    }
+
+private:
+    static constexpr double kFinestStep = 1e-3;
+
+    std::mutex m_mutex;
+    Message_ProgressScope* m_stage = nullptr;
+    double m_shown = 0.0;
 };
 
 class WorkIndicator : public Message_ProgressIndicator
@@ -96,41 +132,35 @@ public:
 
 protected:
     Standard_Boolean UserBreak() override { return m_stop.requested(); }
-    void Show(const Message_ProgressScope&, const Standard_Boolean) override { m_followed->position = GetPosition(); }
+    void Show(const Message_ProgressScope&, const Standard_Boolean) override { m_followed->carry(GetPosition()); }
 
 private:
     Jobs::Stop m_stop;
     std::shared_ptr<Followed> m_followed;
 };
 
+// The waiting thread's side: its reports keep the window live, and a break asked on the stage
+// reaches the work.
 class Follower : public Message_ProgressIndicator
 {
 public:
     Follower(const Message_ProgressRange& range, const char* stage, std::shared_ptr<Followed> followed)
         : m_scope(range, stage, 1.0), m_followed(std::move(followed))
     {
+        m_followed->listen(&m_scope);
     }
+    ~Follower() override { m_followed->listen(nullptr); }
+
+    // No more steps carried: the work ended, or is left to end alone.
+    void stopFollowing() { m_followed->listen(nullptr); }
 
 protected:
     Standard_Boolean UserBreak() override { return m_scope.UserBreak(); }
-    void Show(const Message_ProgressScope&, const Standard_Boolean) override
-    {
-        // Between the work's reports (OpenCASCADE's writer makes none while it writes) the bar
-        // creeps toward the stage's end, so that it is seen to be at work.
-        const double reported = m_followed->position.load();
-        const double target = std::min(0.999, std::max(reported, m_shown + 0.02 * (0.9 - m_shown)));
-        if (target > m_shown) {
-            m_scope.Next(target - m_shown);
-            m_shown = target;
-        } else {
-            m_scope.Show();
-        }
-    }
+    void Show(const Message_ProgressScope&, const Standard_Boolean) override { m_followed->show(); }
 
 private:
     Message_ProgressScope m_scope;
     std::shared_ptr<Followed> m_followed;
-    double m_shown = 0.0;
 };
 
 // Runs work on a thread of its own that is left to end alone on Cancel, its reports followed on
@@ -146,59 +176,66 @@ bool runFollowed(const Message_ProgressRange& range, const char* stage, const ch
         return work(indicator->Start()) && !stop.requested();
     });
     const Jobs::Result<bool> result = job.wait(following);
+    follower->stopFollowing();
     if (result.outcome == Jobs::Outcome::OutOfMemory)
         throw std::bad_alloc();
     return result.done() && *result.value;
 }
 
-// The document and the writer of one file, freed under the translators' lock wherever the last
-// one holding them lets them go: freeing a big model takes as long as a good part of its write.
+// The writer of one file and the model it holds, freed under the translators' lock wherever the
+// last one holding them lets them go: freeing a big model takes as long as a good part of its
+// write.
 struct Translation
 {
-    opencascade::handle<XCAFApp_Application> app = XCAFApp_Application::GetApplication();
-    opencascade::handle<TDocStd_Document> doc;
-    std::unique_ptr<STEPCAFControl_Writer> writer;
-    TDF_Label part;
-    // The conductor groups' entities as the file gives them, made as soon as they are translated.
-    std::unique_ptr<StepData_StepWriter> conductorText;
-    int conductorEntities = 0;
+    std::unique_ptr<STEPControl_Writer> writer;
 
     ~Translation()
     {
         const std::lock_guard<std::mutex> alone(OccUtils::stepTranslation());
-        conductorText.reset();
         writer.reset();
-        if (!doc.IsNull() && doc->IsOpened())
-            app->Close(doc);
     }
 
-    opencascade::handle<StepData_StepModel> model() const { return writer->ChangeWriter().Model(); }
+    opencascade::handle<StepData_StepModel> model() const { return writer->Model(); }
     opencascade::handle<StepData_Protocol> protocol() const
     {
-        return opencascade::handle<StepData_Protocol>::DownCast(writer->ChangeWriter().WS()->Protocol());
+        return opencascade::handle<StepData_Protocol>::DownCast(writer->WS()->Protocol());
     }
 };
 
-// Entities first to last of the model written as the file gives them; false when a break came.
-bool sendEntities(StepData_StepWriter& text, const Translation& translation, int first, int last,
-                  const Message_ProgressRange& range)
+int faceCount(const TopoDS_Shape& shape)
 {
-    const StepData_WriterLib lib(translation.protocol());
-    constexpr int kBetweenBreaks = 4096;
-    for (int i = first; i <= last; ++i) {
-        if ((i - first) % kBetweenBreaks == 0 && range.UserBreak())
-            return false;
-        text.SendEntity(i, lib);
-    }
+    int faces = 0;
+    for (TopExp_Explorer it(shape, TopAbs_FACE); it.More(); it.Next())
+        ++faces;
+    return faces;
+}
+
+// The product a root shape was translated into named as the shape is: what OpenCASCADE's document
+// writer does for a named label, without the graph of the whole model it works out first (about
+// as long as the translation itself).
+bool nameProduct(const STEPControl_Writer& writer, const TopoDS_Shape& shape, const QString& name)
+{
+    const opencascade::handle<Transfer_FinderProcess> finder = writer.WS()->TransferWriter()->FinderProcess();
+    opencascade::handle<StepShape_ShapeDefinitionRepresentation> definition;
+    if (!finder->FindTypedTransient(TransferBRep::ShapeMapper(finder, shape),
+                                    STANDARD_TYPE(StepShape_ShapeDefinitionRepresentation), definition)
+        || definition.IsNull())
+        return false;
+    const opencascade::handle<StepRepr_PropertyDefinition> property = definition->Definition().PropertyDefinition();
+    if (property.IsNull())
+        return false;
+    const opencascade::handle<StepBasic_ProductDefinition> product = property->Definition().ProductDefinition();
+    if (product.IsNull() || product->Formation().IsNull() || product->Formation()->OfProduct().IsNull())
+        return false;
+    const opencascade::handle<TCollection_HAsciiString> text =
+        new TCollection_HAsciiString(TCollection_ExtendedString(name.toUtf8().constData(), true));
+    product->Formation()->OfProduct()->SetId(text);
+    product->Formation()->OfProduct()->SetName(text);
     return true;
 }
 
 // A STEP file written in a folder of its own beside nothing the user owns, to replace the user's
 // file in one atomic step: a failure or a break until then leaves the previous export in place.
-// It is made in two steps: the conductor groups, which do not depend on the carving, translated
-// and written out as text beside it; then the part, translated into the same model, and the file
-// written with the part's entities ahead of the groups' (the reader lists the shapes in the
-// order their entities come, and the part comes first). The entities keep their numbers.
 class StepDraft
 {
 public:
@@ -228,80 +265,47 @@ public:
 
     const QString& path() const { return m_path; }
 
-    // The document begun, its part's label first, and the groups translated and written out; on
-    // the calling thread, under the translators' lock. False when that failed or heard a break.
-    // The translator marks the faces it reads as changed: beside work that reads the same shapes,
-    // it is given copies of its own (onCopies).
-    bool translateConductors(const QList<ConductorGroup>& groups, const Message_ProgressRange& range,
-                             bool onCopies = false)
+    // The part, then each group, translated as named top-level shapes, each on a share of range as
+    // large as its faces' count: the translation reports face by face. False when that failed or
+    // heard a break.
+    static std::shared_ptr<Translation> translate(const TopoDS_Shape& part, const QList<ConductorGroup>& groups,
+                                                  const Message_ProgressRange& range)
     {
-        // What a failed try left goes first: it takes the lock to go.
-        m_conductors = false;
-        m_translation.reset();
+        // Made before the lock is taken, so that a translation given up goes once it is let go:
+        // it takes the lock to go.
+        auto translation = std::make_shared<Translation>();
         const std::lock_guard<std::mutex> alone(OccUtils::stepTranslation());
-        m_translation = std::make_shared<Translation>();
-        Translation& t = *m_translation;
         applyStepWriteParameters();
-        t.writer = std::make_unique<STEPCAFControl_Writer>();
-        t.app->NewDocument("MDTV-XCAF", t.doc);
-        const opencascade::handle<XCAFDoc_ShapeTool> tool = XCAFDoc_DocumentTool::ShapeTool(t.doc->Main());
-        t.part = tool->NewShape();
-        TDataStd_Name::Set(t.part, TCollection_ExtendedString("Vantorquelle_Piece"));
-        TDF_LabelSequence labels;
-        for (const ConductorGroup& group : groups) {
-            if (group.shape.IsNull())
-                continue;
-            const TDF_Label label = tool->NewShape();
-            tool->SetShape(label, onCopies ? ShapeTools::copyShape(group.shape) : group.shape);
-            TDataStd_Name::Set(label, TCollection_ExtendedString(groupStepName(group.name).toUtf8().constData(), true));
-            labels.Append(label);
+        translation->writer = std::make_unique<STEPControl_Writer>();
+        QList<std::pair<TopoDS_Shape, QString>> roots{{part, QStringLiteral("Vantorquelle_Piece")}};
+        // The translator marks the faces it reads: the groups, which a 3MF export of the kept
+        // assembly reads next, are translated from copies.
+        for (const ConductorGroup& group : groups)
+            if (!group.shape.IsNull())
+                roots.append({ShapeTools::copyShape(group.shape), groupStepName(group.name)});
+        std::vector<double> shares;
+        double total = 0.0;
+        for (const auto& root : std::as_const(roots))
+            total += shares.emplace_back(1.0 + faceCount(root.first));
+        Message_ProgressScope scope(range, nullptr, total);
+        // Each root is one product, a compound of solids one representation of them all, as the
+        // document writer makes a named shape that is no assembly.
+        const Standard_Integer assembly = Interface_Static::IVal("write.step.assembly");
+        Interface_Static::SetIVal("write.step.assembly", 0);
+        const ScopeGuard restore([assembly] { Interface_Static::SetIVal("write.step.assembly", assembly); });
+        for (qsizetype i = 0; i < roots.size(); ++i) {
+            const auto& [shape, name] = roots.at(i);
+            // The graph of the model, which a write works out anyway, is not worked out at each root.
+            if (translation->writer->Transfer(shape, STEPControl_AsIs, false, scope.Next(shares[size_t(i)]))
+                    != IFSelect_RetDone
+                || !nameProduct(*translation->writer, shape, name)) {
+                qWarning() << "writeStepFile: Transfer failed for" << name;
+                return nullptr;
+            }
+            if (!scope.More())
+                return nullptr;
         }
-        Message_ProgressScope steps(range, nullptr, 3.0);
-        if (!labels.IsEmpty() && !t.writer->Transfer(labels, STEPControl_AsIs, nullptr, steps.Next(2.0))) {
-            qWarning() << "writeStepFile: XCAF Transfer of the conductors failed";
-            return false;
-        }
-        if (!labels.IsEmpty()) {
-            t.conductorEntities = t.model()->NbEntities();
-            t.conductorText = std::make_unique<StepData_StepWriter>(t.model());
-            if (!sendEntities(*t.conductorText, t, 1, t.conductorEntities, steps.Next()))
-                return false;
-        }
-        m_groups = groups;
-        m_conductors = steps.More();
-        return m_conductors;
-    }
-
-    // Whether exactly these groups were translated.
-    bool holdsConductors(const QList<ConductorGroup>& groups) const
-    {
-        return m_conductors && m_groups.size() == groups.size()
-               && std::equal(groups.cbegin(), groups.cend(), m_groups.cbegin(), [](const auto& a, const auto& b) {
-                      return a.name == b.name && a.shape.IsEqual(b.shape);
-                  });
-    }
-
-    // The part translated after the groups.
-    bool translatePart(const TopoDS_Shape& part, const Message_ProgressRange& range)
-    {
-        const std::lock_guard<std::mutex> alone(OccUtils::stepTranslation());
-        if (!m_conductors)
-            return false;
-        Translation& t = *m_translation;
-        applyStepWriteParameters();
-        XCAFDoc_DocumentTool::ShapeTool(t.doc->Main())->SetShape(t.part, part);
-        if (!t.writer->Transfer(t.part, STEPControl_AsIs, nullptr, range)) {
-            qWarning() << "writeStepFile: XCAF Transfer failed";
-            return false;
-        }
-        return true;
-    }
-
-    // The translation made, handed over to whoever writes it; the draft keeps the folder.
-    std::shared_ptr<Translation> takeTranslation()
-    {
-        m_conductors = false;
-        return std::move(m_translation);
+        return translation;
     }
 
 private:
@@ -310,37 +314,47 @@ private:
     std::unique_ptr<QTemporaryDir> m_scratch;
     std::unique_ptr<QLockFile> m_lock;
     QString m_path;
-    std::shared_ptr<Translation> m_translation;
-    QList<ConductorGroup> m_groups;
-    bool m_conductors = false;
 };
 
-// The file of a translation: the header and the part's entities, then the groups' written out
-// before. What OpenCASCADE's own write gives, with the part's entities ahead.
+// The file of a translation, as OpenCASCADE's own write gives it: its entities written in blocks,
+// each printed and let go as soon as it is made (the file's text is never held whole), reported
+// block by block. False on failure or a break.
 bool writeTranslation(const Translation& t, const QString& path, const Message_ProgressRange& range)
 {
     const std::lock_guard<std::mutex> alone(OccUtils::stepTranslation());
     const opencascade::handle<StepData_StepModel> model = t.model();
+    const StepData_WriterLib lib(t.protocol());
+    std::ofstream file(QFile::encodeName(path).toStdString(), std::ios::binary | std::ios::trunc);
+    file << "ISO-10303-21;\n";
     StepData_StepWriter head(model);
     head.SendModel(t.protocol(), true);
     head.SendData();
-    if (!sendEntities(head, t, t.conductorEntities + 1, model->NbEntities(), range))
-        return false;
+    bool written = head.Print(file);
+    const int entities = model->NbEntities();
+    const int blocks = std::clamp(entities / 256, 1, 100);
+    Message_ProgressScope scope(range, nullptr, double(blocks));
+    for (int b = 0; b < blocks && written; ++b) {
+        if (!scope.More())
+            return false;
+        StepData_StepWriter block(model);
+        const int last = int(qint64(entities) * (b + 1) / blocks);
+        for (int i = int(qint64(entities) * b / blocks) + 1; i <= last; ++i)
+            block.SendEntity(i, lib);
+        written = block.Print(file);
+        scope.Next();
+    }
     StepData_StepWriter end(model);
     end.EndSec();
     end.EndFile();
-    std::ofstream file(QFile::encodeName(path).toStdString(), std::ios::binary | std::ios::trunc);
-    file << "ISO-10303-21;\n";
-    const bool written = head.Print(file) && (!t.conductorText || t.conductorText->Print(file)) && end.Print(file);
+    written = written && end.Print(file);
     file.close();
     if (!written || !file)
         qWarning() << "writeStepFile: Write failed:" << path;
     return written && file;
 }
 
-// The part translated into draft, the groups too unless draft holds them already, and the file
-// written. Each step runs on a thread of its own, left to end alone on Cancel, owning the draft
-// (which goes when the last of them ends): OpenCASCADE 7.6's translator reports only in part.
+// The part and the groups translated, and the file written. Each step runs on a thread of its own,
+// left to end alone on Cancel, owning all it reads (the draft goes when the last of them ends).
 // False on failure or a break.
 bool finishDraft(const std::shared_ptr<StepDraft>& draft, const TopoDS_Shape& part,
                  const QList<ConductorGroup>& groups, const Message_ProgressRange& progress)
@@ -350,13 +364,12 @@ bool finishDraft(const std::shared_ptr<StepDraft>& draft, const TopoDS_Shape& pa
         return false;
     }
     Message_ProgressScope scope(progress, nullptr, kTransferShare + kWriteShare);
+    auto translation = std::make_shared<std::shared_ptr<Translation>>();
     const bool translated = runFollowed(
         scope.Next(kTransferShare), StepExporter::kTransferStage, "writeStepFile: transfer",
-        [draft, part, groups](const Message_ProgressRange& range) {
-            Message_ProgressScope steps(range, nullptr, 2.0);
-            if (!draft->holdsConductors(groups) && !draft->translateConductors(groups, steps.Next()))
-                return false;
-            return draft->translatePart(part, steps.Next());
+        [part, groups, translation](const Message_ProgressRange& range) {
+            *translation = StepDraft::translate(part, groups, range);
+            return *translation != nullptr;
         });
     // OpenCASCADE's translators turn a failed allocation into a failed translation: a shortage
     // that lasts is told as one.
@@ -364,14 +377,14 @@ bool finishDraft(const std::shared_ptr<StepDraft>& draft, const TopoDS_Shape& pa
         OutOfMemory::ensureHeadroom();
     if (!translated || !scope.More())
         return false;
-    std::shared_ptr<Translation> translation = draft->takeTranslation();
+    std::shared_ptr<Translation> made = std::move(*translation);
     const QString target = draft->path();
     const bool written = runFollowed(scope.Next(kWriteShare), StepExporter::kWriteStage, "writeStepFile: write",
-                                     [draft, translation, target](const Message_ProgressRange& range) {
-                                         return writeTranslation(*translation, target, range);
+                                     [draft, made, target](const Message_ProgressRange& range) {
+                                         return writeTranslation(*made, target, range);
                                      });
-    // The model and the document go on a thread of their own.
-    Jobs::release(std::move(translation));
+    // The model goes on a thread of its own.
+    Jobs::release(std::move(made));
     if (!written && !scope.UserBreak())
         OutOfMemory::ensureHeadroom();
     return written && scope.More();
@@ -411,14 +424,9 @@ StepExportSummary exportHere(const QString& path, const AssemblyInput& input, co
             trStep(QT_TRANSLATE_NOOP("StepExporter", "Failed to write the STEP file.")) + QLatin1Char('\n') + detail;
         return summary;
     }
-    // The conductor groups are translated as soon as they are made, beside the carving.
-    const ConductorsReady translate = [draft](const QList<ConductorGroup>& groups, const Message_ProgressRange& range) {
-        OccUtils::guardedCall(false, "STEP conductors",
-                              [&] { return draft->translateConductors(groups, range, true); });
-    };
     Message_ProgressScope carving(scope.Next(kCarvingShare), StepExporter::kCarvingStage, 1.0);
-    const AssemblyResult result = cache ? cache->assembly(input, options, carving.Next(), translate)
-                                        : StepExporter::buildAssembly(input, options, carving.Next(), translate);
+    const AssemblyResult result = cache ? cache->assembly(input, options, carving.Next())
+                                        : StepExporter::buildAssembly(input, options, carving.Next());
     if (result.cancelled || !scope.More()) {
         summary.cancelled = true;
         return summary;

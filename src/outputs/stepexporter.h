@@ -65,16 +65,13 @@ public:
                               const Message_ProgressRange& progress = Message_ProgressRange());
 
     // The assembly: the volumes collected and built, the part carved (carving.h), the conductor
-    // grouped beside the carving (and told to conductorsReady as soon as it is). A break asked
-    // through progress gives a result marked cancelled.
+    // grouped beside the carving. A break asked through progress gives a result marked cancelled.
     static AssemblyResult buildAssembly(const AssemblyInput& input, const ExportOptions& options,
-                                        const Message_ProgressRange& progress = Message_ProgressRange(),
-                                        const ConductorsReady& conductorsReady = nullptr);
+                                        const Message_ProgressRange& progress = Message_ProgressRange());
     // The same from the sources already collected from input; tracksMissing as collected.
     static AssemblyResult buildAssembly(const AssemblyInput& input, const QList<VolumeSource>& sources,
                                         int tracksMissing, const ExportOptions& options,
-                                        const Message_ProgressRange& progress = Message_ProgressRange(),
-                                        const ConductorsReady& conductorsReady = nullptr);
+                                        const Message_ProgressRange& progress = Message_ProgressRange());
 
     // Volumes
     // tracksMissing, when given, counts the routes whose solid could not be built.

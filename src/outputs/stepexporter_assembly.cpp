@@ -105,10 +105,6 @@ QList<AssemblyVolume> buildVolumes(const QList<CollectedVolume>& collected, cons
     for (std::optional<AssemblyVolume>& result : results)
         if (result)
             built.append(std::move(*result));
-    // Given back before the carving, whose threads' arenas do not take it up: without this and
-    // the lengthening's release the export's memory peak grew by about a quarter at 50
-    // components, for some tens of milliseconds saved.
-    OutOfMemory::releaseFreedMemory();
     return built;
 }
 
@@ -287,26 +283,23 @@ void groupConductors(const QList<AssemblyVolume>& volumes, AssemblyResult& resul
                           << "solid(s))";
     }
     result.conductorGroups = int(result.conductors.size());
-    OutOfMemory::releaseFreedMemory();
 }
 
 } // namespace
 
 AssemblyResult StepExporter::buildAssembly(const AssemblyInput& input, const ExportOptions& options,
-                                           const Message_ProgressRange& progress,
-                                           const ConductorsReady& conductorsReady)
+                                           const Message_ProgressRange& progress)
 {
     if (input.mainPart.IsNull())
-        return buildAssembly(input, {}, 0, options, progress, conductorsReady);
+        return buildAssembly(input, {}, 0, options, progress);
     int tracksMissing = 0;
     const QList<VolumeSource> sources = collectSources(input, options, &tracksMissing);
-    return buildAssembly(input, sources, tracksMissing, options, progress, conductorsReady);
+    return buildAssembly(input, sources, tracksMissing, options, progress);
 }
 
 AssemblyResult StepExporter::buildAssembly(const AssemblyInput& input, const QList<VolumeSource>& sources,
                                            int tracksMissing, const ExportOptions& options,
-                                           const Message_ProgressRange& progress,
-                                           const ConductorsReady& conductorsReady)
+                                           const Message_ProgressRange& progress)
 {
     AssemblyResult result;
     // Shares of the whole, as the steps took on designs of real size: the carving is most of it.
@@ -327,18 +320,32 @@ AssemblyResult StepExporter::buildAssembly(const AssemblyInput& input, const QLi
     result.tracksMissing = tracksMissing;
     result.partOpen = !TopExp_Explorer(input.mainPart, TopAbs_SOLID).More()
                       && TopExp_Explorer(input.mainPart, TopAbs_FACE).More();
-    const QList<CollectedVolume> collected = lengthened(sources, scope.Next(2.0));
-    if (!scope.More())
+    // Lengthened and built on a thread of their own, which ends before the carving: what that work
+    // freed stays in its allocator's arena, which the next thread begun takes up, where this
+    // thread's would hold it unused through the carving (or a trim would give it back, at the
+    // cost of every arena's walk and of faulting the pages in again).
+    QList<AssemblyVolume> volumes;
+    bool nothingToCarve = false;
+    Message_ProgressScope preparing(scope.Next(8.0), nullptr, 1.0);
+    const Message_ProgressRange preparation = preparing.Next(1.0 - 1e-9);
+    Jobs::Result<bool> prepared =
+        Jobs::run<bool>(preparing.Next(1e-9), "buildAssembly: volumes", Jobs::Reads::Shared, [&](const Jobs::Stop&) {
+            Message_ProgressScope steps(preparation, nullptr, 8.0);
+            const QList<CollectedVolume> collected = lengthened(sources, steps.Next(2.0));
+            nothingToCarve = collected.isEmpty();
+            if (steps.More() && !nothingToCarve)
+                volumes = buildVolumes(collected, steps.Next(6.0));
+            return steps.More();
+        });
+    if (prepared.outcome == Jobs::Outcome::Cancelled || (prepared.done() && !*prepared.value) || !scope.More())
         return cancelled();
-    if (collected.isEmpty()) {
+    prepared.take();
+    if (nothingToCarve) {
         result.part = input.mainPart;
         result.partSolids = int(ShapeTools::solidsOf(result.part).size());
         result.partInvalid = !OccUtils::isValidShape(result.part) || !OccUtils::solidsHoldVolume(result.part);
         return result;
     }
-    QList<AssemblyVolume> volumes = buildVolumes(collected, scope.Next(6.0));
-    if (!scope.More())
-        return cancelled();
     for (const AssemblyVolume& volume : volumes) {
         if (volume.feature > kZero && (result.smallestFeature <= 0.0 || volume.feature < result.smallestFeature))
             result.smallestFeature = volume.feature;
@@ -349,15 +356,12 @@ AssemblyResult StepExporter::buildAssembly(const AssemblyInput& input, const QLi
         qCDebug(lcExport) << "  →" << volume.name;
 
     // The conductor is made of the volumes, whatever the carving does: it is fused beside the
-    // carving, both reading the volumes without changing them (non-destructive booleans), and
-    // told as soon as it is made (a file's writer takes it on there). It is left to end alone on
-    // Cancel, so it reports on nothing of the caller's.
+    // carving, both reading the volumes without changing them (non-destructive booleans). It is
+    // left to end alone on Cancel, so it reports on nothing of the caller's.
     Jobs::Job<AssemblyResult> grouping("buildAssembly: conductor", Jobs::Reads::Owned,
-                                       [own = QList<AssemblyVolume>(volumes), conductorsReady](const Jobs::Stop& stop) {
+                                       [own = QList<AssemblyVolume>(volumes)](const Jobs::Stop& stop) {
                                            AssemblyResult grouped;
                                            groupConductors(own, grouped, stop.range());
-                                           if (conductorsReady && !stop.requested())
-                                               conductorsReady(grouped.conductors, stop.range());
                                            return grouped;
                                        });
     const Carving::Result carved = Carving::carve(input.mainPart, volumes, options.baseFuzzy, scope.Next(82.0));

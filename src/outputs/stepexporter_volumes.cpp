@@ -4,7 +4,6 @@
 #include "outputs/shapetools.h"
 
 #include "foundation/logging.h"
-#include "foundation/outofmemory.h"
 
 #include <BRepAdaptor_Surface.hxx>
 #include <BRep_Builder.hxx>
@@ -387,7 +386,6 @@ QList<CollectedVolume> StepExporter::lengthened(const QList<VolumeSource>& sourc
         volume.checked = result.checked;
         volumes.append(volume);
     }
-    OutOfMemory::releaseFreedMemory();
     return volumes;
 }
 

@@ -1,5 +1,6 @@
 // Cancel driven into each stage of the STEP and 3MF exports by a progress that breaks at a chosen
 // report of that stage: the export ends cancelled there, and the previous file is left as it was.
+// And the STEP translation and write move the bar as they go.
 #include "designfixture.h"
 
 #include "outputs/printplan.h"
@@ -19,6 +20,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -88,11 +90,8 @@ TEST(ExportCancel, BreakInEachStageEndsTheExportThereAndKeepsThePreviousFile)
         for (const std::string& stage : stages) {
             const int reports = counting->counts[stage];
             ASSERT_GT(reports, 0) << stage;
-            // At the stage's first report, and well into the carving's and the package's, which
-            // report as their work goes; the translation and the write report only as the wait
-            // for them goes, as often as the machine lets it.
-            const bool working = stage == StepExporter::kCarvingStage || stage == ThreeMfExporter::kPackageStage;
-            for (const int nth : {1, working ? std::max(1, reports / 4) : 1}) {
+            // At the stage's first report, and well into it: every stage reports as its work goes.
+            for (const int nth : {1, std::max(1, reports / 4)}) {
                 SCOPED_TRACE(stage + " at report " + std::to_string(nth) + " of " + std::to_string(reports));
                 {
                     QFile previous(path);
@@ -111,6 +110,50 @@ TEST(ExportCancel, BreakInEachStageEndsTheExportThereAndKeepsThePreviousFile)
                     EXPECT_EQ(breaking->counts[*later], 0) << *later;
             }
         }
+    }
+}
+
+// Records the bar's position at every report of the named stages, from whatever thread makes it.
+class BarRecorder : public Message_ProgressIndicator
+{
+public:
+    std::map<std::string, std::vector<double>> positions;
+
+protected:
+    Standard_Boolean UserBreak() override { return false; }
+    void Show(const Message_ProgressScope& scope, const Standard_Boolean) override
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        positions[DesignFixture::stageOf(scope)].push_back(GetPosition());
+    }
+
+private:
+    std::mutex m_mutex;
+};
+
+// The translation and the write move the bar as they go: their reports take it up in many steps,
+// none a large share of the stage. Counted in steps, which the work makes whatever the clock.
+TEST(ExportProgress, TranslationAndWriteMoveTheBarAsTheyGo)
+{
+    QString reason;
+    const DesignFixture::Design design = DesignFixture::footprintGrid(6, 4, 1.0, 0.8, &reason);
+    if (design.part.IsNull())
+        GTEST_SKIP() << reason.toStdString();
+    QTemporaryDir dir;
+    const opencascade::handle<BarRecorder> recorder = new BarRecorder;
+    ASSERT_TRUE(StepExporter::exportStep(dir.filePath(QStringLiteral("board.step")), design.input(), ExportOptions(),
+                                         nullptr, recorder->Start())
+                    .success);
+    for (const std::string stage : {StepExporter::kTransferStage, StepExporter::kWriteStage}) {
+        SCOPED_TRACE(stage);
+        std::vector<double> steps = recorder->positions[stage];
+        steps.erase(std::unique(steps.begin(), steps.end()), steps.end());
+        ASSERT_TRUE(std::is_sorted(steps.cbegin(), steps.cend()));
+        EXPECT_GE(steps.size(), 20u);
+        double widest = 0.0;
+        for (size_t i = 1; i < steps.size(); ++i)
+            widest = std::max(widest, steps[i] - steps[i - 1]);
+        EXPECT_LE(widest, 0.25 * (steps.back() - steps.front()));
     }
 }
 

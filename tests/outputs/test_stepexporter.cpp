@@ -5,6 +5,8 @@
 #include "logcapture.h"
 #include "testsupport.h"
 
+#include "foundation/jobs.h"
+#include "foundation/outofmemory.h"
 #include "outputs/printplangenerator.h"
 #include "components/footprintmanager.h"
 #include "outputs/carving_p.h"
@@ -858,9 +860,9 @@ QMap<QString, int> entitiesOf(const QString& path)
     return entities;
 }
 
-// The file holds what OpenCASCADE's own writer gives for one document of the part, then each
-// group, translated at once: the groups translated first and written out beside the carving, the
-// part after them, lose nothing, repeat nothing and change nothing, and the part comes first.
+// The file holds what OpenCASCADE's own document writer gives for one document of the part, then
+// each group: translated root by root without that writer's graph of the whole model, and written
+// block by block, it loses nothing, repeats nothing and changes nothing, and the part comes first.
 TEST(StepExport, FileHoldsWhatTheToolkitsWriterGivesForTheSameDocument)
 {
     const Board board = twoComponentsAndATrack();
@@ -906,10 +908,10 @@ TEST(StepExport, FileHoldsWhatTheToolkitsWriterGivesForTheSameDocument)
     }
 }
 
-// The groups are translated while the carving runs on the same volumes, and the translator marks
-// the faces it reads: it is given copies, and the assembly's own shapes come out of the export as
-// they went in (as an assembly built alike and never written has them).
-TEST(StepExport, ConductorsTranslatedBesideTheCarvingAreLeftAsTheyWere)
+// The translator marks the faces it reads: the assembly's own shapes come out of the export as
+// they went in (as an assembly built alike and never written has them), so that a 3MF export
+// from the kept assembly reads them unmarked.
+TEST(StepExport, ConductorsWrittenAreLeftAsTheyWere)
 {
     Board board;
     board.add(component("R1", gp_Pnt(10, 10, 5), 2));
@@ -931,6 +933,20 @@ TEST(StepExport, ConductorsTranslatedBesideTheCarvingAreLeftAsTheyWere)
     const AssemblyResult kept = cache.assembly(board.input(), ExportOptions());
     ASSERT_TRUE(cache.lastWasReused());
     EXPECT_EQ(marks(kept.conductors), unwritten);
+}
+
+// Handing freed memory back walks every arena and makes the next step fault its pages in again:
+// an export does it once, as its translation goes, not after each of its steps.
+TEST(StepExport, FreedMemoryIsHandedBackOncePerExport)
+{
+    const Board board = twoComponentsAndATrack();
+    QTemporaryDir dir;
+    Jobs::waitForAll();
+    const std::size_t before = OutOfMemory::freedMemoryReleases();
+    ASSERT_TRUE(StepExporter::exportStep(dir.filePath(QStringLiteral("board.step")), board.input(), ExportOptions())
+                    .success);
+    Jobs::waitForAll();
+    EXPECT_LE(OutOfMemory::freedMemoryReleases() - before, 1u);
 }
 
 // A part one of whose solids fails the validity check (a bowtie prism, whose end faces' wires
