@@ -1,13 +1,15 @@
-// How long the window would go without painting during the long operations of three designs:
+// How long the window would go without painting during the long operations of four designs:
 // 0, 160 components (a real netlist's KiCad footprints with 80 tracks) sunk in a box part;
 // 1, the same 160 on a one-solid frame part of 862 x 862 x 292 mm, most in its opening; 2, 24
-// of them on a part of 119 separate B-spline solids. The exports, the burial analysis and the
-// print plan's measure of what stands in the part report their progress, and the window paints
-// at each report made on the GUI thread. Per operation: its time with progress reported
-// (total_s) beside the same operation without (plain_s: the whole of it was frozen before), the
-// longest stretch on the GUI thread between two reports or after the last one (longest_gap_s,
-// and its share of the operation; longest_gap_cpu_s in the GUI thread's CPU time), the number of reports, and how long the operation took to
-// end once a break was asked half-way through (cancel_s).
+// of them on a part of 119 separate B-spline solids; 3, the real board (buildRealBoardDesign).
+// The exports, the burial analysis and the print plan's measure of what stands in the part
+// report their progress, and the window paints at each report made on the GUI thread. Per
+// operation: its time with progress reported (total_s) beside the same operation without
+// (plain_s: the whole of it was frozen before), the longest stretch on the GUI thread between
+// two reports or after the last one (longest_gap_s, and its share of the operation;
+// longest_gap_cpu_s in the GUI thread's CPU time), the number of reports, the longest stretch
+// the bar stood still in as the GUI thread saw it (longest_still_s, and its share still_share),
+// and how long the operation took to end once a break was asked half-way through (cancel_s).
 // BM_FrameDesignFileCancel: the STEP export of a saved design of 60 components and crossing tracks
 // on a one-solid frame: the same gaps, the longest the bar stood still, and the longest Cancel
 // took to end it when asked at each tenth of the export.
@@ -23,6 +25,7 @@
 #include "benchwindow.h"
 
 #include "exportdesigns.h"
+#include "realboard.h"
 
 #include "app/mainwindow.h"
 #include "mainwindowprobe.h"
@@ -78,12 +81,14 @@ public:
     double finish()
     {
         note();
+        m_longestStill = std::max(m_longestStill, m_clock.nsecsElapsed() - m_moved);
         return double(m_longest) * 1e-9;
     }
+    // The longest stretch the bar stood still in, as the GUI thread saw it: from one report that
+    // moved it to the next, or to the end.
+    double longestStill() const { return double(m_longestStill) * 1e-9; }
     // The longest stretch in the GUI thread's own CPU time: what a loaded machine cannot inflate.
     double longestCpu() const { return m_longestCpu; }
-    // The longest stretch the bar went without moving, in seconds.
-    double longestStill() const { return double(m_longestStill) * 1e-9; }
     int reports() const { return m_reports; }
 
     // Asks for a break once that many seconds have passed.
@@ -152,7 +157,7 @@ private:
 };
 
 enum Operation { StepExport = 0, ThreeMfExport = 1, BurialAnalysis = 2, PrintPlanMeasure = 3 };
-enum Design { BoxPart = 0, FramePart = 1, ManySolidPart = 2 };
+enum Design { BoxPart = 0, FramePart = 1, ManySolidPart = 2, RealBoard = 3 };
 
 bool buildDesign(Design kind, ThreeMfDesign& design, QString* why)
 {
@@ -161,6 +166,10 @@ bool buildDesign(Design kind, ThreeMfDesign& design, QString* why)
         return buildFrameDesign(design, why);
     case ManySolidPart:
         return buildManySolidDesign(design, false, why);
+    case RealBoard:
+        // Its components are displayed in the fixture's own context.
+        design.context = DesignFixture::headlessContext();
+        return buildRealBoardDesign(design, why);
     case BoxPart:
         break;
     }
@@ -219,6 +228,8 @@ void BM_ProgressGaps(benchmark::State& state)
         state.counters["longest_gap_cpu_s"] = recorder->longestCpu();
         state.counters["gap_share"] = gap / total;
         state.counters["reports"] = recorder->reports();
+        state.counters["longest_still_s"] = recorder->longestStill();
+        state.counters["still_share"] = recorder->longestStill() / total;
 
         const opencascade::handle<GapRecorder> breaking = new GapRecorder;
         breaking->breakAfter(0.5 * plain);
@@ -227,7 +238,8 @@ void BM_ProgressGaps(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ProgressGaps)
-    ->ArgsProduct({{StepExport, ThreeMfExport, BurialAnalysis, PrintPlanMeasure}, {BoxPart, FramePart, ManySolidPart}})
+    ->ArgsProduct({{StepExport, ThreeMfExport, BurialAnalysis, PrintPlanMeasure},
+                   {BoxPart, FramePart, ManySolidPart, RealBoard}})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 

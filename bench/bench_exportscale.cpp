@@ -2,6 +2,8 @@
 // the same run (one BRepAlgoAPI_Cut of every collected volume, its validity check, and the write
 // of its result with the conductor volumes as collected, a component's pads as one compound; for
 // 3MF the meshing of both too):
+// - RealBoard: KiCad's StickHub board with its models carrying 24 components and 3 tracks; a
+//   session's STEP then 3MF export (or 3MF alone), CPU and wall time, the session's peak memory.
 // - FrameDesign: 160 components on a one-solid frame part of 862 x 862 x 292 mm, 142 of them
 //   standing in its opening; STEP and 3MF export.
 // - ManySolidPart: a part of 119 separate solids with B-spline faces (boxes and cylinders through
@@ -40,10 +42,12 @@
 #include "benchmemory.h"
 
 #include "exportdesigns.h"
+#include "realboard.h"
 
 #include "components/footprintmanager.h"
 #include "import/stepimporter.h"
 #include "import/stlimporter.h"
+#include "outputs/assemblycache.h"
 #include "outputs/exportoptions.h"
 #include "outputs/printplangenerator.h"
 #include "outputs/carving_p.h"
@@ -214,6 +218,99 @@ void BM_ManySolidPartStep(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ManySolidPartStep)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
+
+// RealBoard/<kind>: a session on a real board (buildRealBoardDesign): kind 0 exports STEP, then
+// 3MF from the assembly the STEP export carved (the window's road, one cache); kind 1 exports 3MF
+// alone. Each export's process CPU time and wall time, and the peak memory of the session from
+// the design read (Linux: VmHWM, reset once the design stands): peak_MB, and the peak over the
+// design's own resident set, added_MB. Beside them the STEP floor of the same design, measured
+// after the session (step_x_floor, step_x_floor_cpu); the file's solids and entities. To weigh
+// one version against another, run each binary in turn with this filter, each in a fresh process.
+void BM_RealBoard(benchmark::State& state)
+{
+    ThreeMfDesign design;
+    if (!designOrSkip(state, design, buildRealBoardDesign))
+        return;
+    const bool threeMfAlone = state.range(0) != 0;
+    AssemblyInput input = design.input();
+    // The tracks' solids built once, as the routing model keeps them: the cache knows them again.
+    std::map<QString, TopoDS_Shape> trackSolids;
+    for (const Route& route : design.routes)
+        trackSolids[route.netName] = RoutingManager::createRouteShape(route);
+    input.routeShape = [trackSolids](const Route& route) {
+        const auto it = trackSolids.find(route.netName);
+        return it == trackSolids.end() ? TopoDS_Shape() : it->second;
+    };
+    const PrintPlan plan = PrintPlanGenerator::generate(design.components, {}, design.part, 0.2);
+    ExportOptions options;
+    QTemporaryDir dir;
+    const auto timed = [](const std::function<bool()>& work, double& wall, double& cpu) {
+        QElapsedTimer timer;
+        timer.start();
+        const double cpuBefore = processCpu();
+        const bool ok = work();
+        cpu = processCpu() - cpuBefore;
+        wall = seconds(timer);
+        return ok;
+    };
+    for (auto _ : state) {
+        malloc_trim(0);
+        const long designKb = BenchMemory::statusKb("VmRSS");
+        BenchMemory::resetPeak();
+        AssemblyCache cache;
+        StepExportSummary step;
+        double stepWall = 0.0, stepCpu = 0.0, threeMfWall = 0.0, threeMfCpu = 0.0;
+        const QString stepPath = dir.filePath(QStringLiteral("board.step"));
+        if (!threeMfAlone
+            && !timed([&] { return (step = StepExporter::exportStep(stepPath, input, options, &cache)).success; },
+                      stepWall, stepCpu)) {
+            state.SkipWithError("STEP export failed");
+            return;
+        }
+        const long afterStepKb = BenchMemory::statusKb("VmHWM");
+        if (!timed([&] {
+                return ThreeMfExporter()
+                    .exportThreeMf(dir.filePath(QStringLiteral("board.3mf")), input, plan, options, &cache)
+                    .ok;
+            },
+                   threeMfWall, threeMfCpu)) {
+            state.SkipWithError("3MF export failed");
+            return;
+        }
+        const long peakKb = BenchMemory::statusKb("VmHWM");
+        state.counters["components"] = double(design.components.size());
+        state.counters["peak_MB"] = double(peakKb) / 1024.0;
+        state.counters["added_MB"] = double(peakKb - designKb) / 1024.0;
+        state.counters["3mf_s"] = threeMfWall;
+        state.counters["3mf_cpu_s"] = threeMfCpu;
+        if (threeMfAlone)
+            continue;
+        state.counters["step_peak_MB"] = double(afterStepKb) / 1024.0;
+        state.counters["step_s"] = stepWall;
+        state.counters["step_cpu_s"] = stepCpu;
+        state.counters["cavities"] = step.cavitiesOk;
+        state.counters["not_cut"] = step.cavitiesFailed;
+        QFile file(stepPath);
+        int entities = 0, solids = 0;
+        if (file.open(QIODevice::ReadOnly)) {
+            while (!file.atEnd()) {
+                const QByteArray line = file.readLine();
+                entities += line.startsWith('#') ? 1 : 0;
+                solids += line.contains("MANIFOLD_SOLID_BREP(") ? 1 : 0;
+            }
+        }
+        state.counters["entities"] = entities;
+        state.counters["solids"] = solids;
+        double floorCpu = 0.0, floorWall = 0.0;
+        Floor floor;
+        timed([&] { return (floor = measureFloor(input, options, dir.path(), false)).step > 0.0; }, floorWall,
+              floorCpu);
+        state.counters["step_floor_s"] = floor.step;
+        state.counters["step_x_floor"] = stepWall / floor.step;
+        state.counters["step_x_floor_cpu"] = stepCpu / floorCpu;
+    }
+}
+BENCHMARK(BM_RealBoard)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
 
 // Most components outside a big part: what stands in the part is told by boxes and a point,
 // and the export costs about what the cut of its few cavities costs.

@@ -24,7 +24,8 @@
 // of 200 legs, against the same length straight and against the previous version
 // (ThinTrackSolid), and 1,000 or 10,000 steps against the same run's traced outline
 // (ThinStaircaseRoads); a traced staircase of 2,000 or 10,000 steps against a tenth of it
-// (TracedStaircaseGrowth).
+// (TracedStaircaseGrowth); the check's count of the copper of a thin staircase of 10,000 or
+// 100,000 steps against a tenth of it (TrackCheckGrowth).
 //
 // Retraced with empty segments: see retracedSteps.
 //
@@ -40,6 +41,7 @@
 #include "project/projectmanager.h"
 #include "routing/routingmanager.h"
 #include "routing/trackoutline.h"
+#include "routing/trackvolume.h"
 
 #include <AIS_InteractiveContext.hxx>
 #include <Aspect_DisplayConnection.hxx>
@@ -554,6 +556,31 @@ void BM_TracedStaircaseGrowth(benchmark::State& state)
 }
 BENCHMARK(BM_TracedStaircaseGrowth)->ArgName("steps")->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+
+// The check's count of the copper a thin staircase of steps=N makes (0.05 mm wide, steps of
+// 0.1 mm), against ten times that of a tenth of it: x_tenth is 1 where the count grows as the
+// steps (process CPU, and x_tenth_wall); the vertices handed to the polygon library a step, and
+// the most handed to one of its operations.
+void BM_TrackCheckGrowth(benchmark::State& state)
+{
+    const int steps = int(state.range(0));
+    const Route whole = staircase(steps, 0.1, 0.05), tenth = staircase(steps / 10, 0.1, 0.05);
+    Clocks ours, tenthOf;
+    TrackVolume::Work work;
+    for (auto _ : state) {
+        work = TrackVolume::Work();
+        ours.add([&] { benchmark::DoNotOptimize(TrackVolume::expectedVolume(whole.segments, &work)); });
+        tenthOf.add([&] { benchmark::DoNotOptimize(TrackVolume::expectedVolume(tenth.segments)); });
+    }
+    const double n = double(state.iterations());
+    state.counters["ours_ms"] = ours.cpu / n;
+    state.counters["tenth_ms"] = tenthOf.cpu / n;
+    state.counters["x_tenth"] = ours.cpu / (10.0 * tenthOf.cpu);
+    state.counters["x_tenth_wall"] = ours.wall / (10.0 * tenthOf.wall);
+    state.counters["vertices_per_step"] = double(work.vertices) / steps;
+    state.counters["most_vertices"] = double(work.mostVertices);
+}
+BENCHMARK(BM_TrackCheckGrowth)->ArgName("steps")->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
