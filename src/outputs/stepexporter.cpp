@@ -1,5 +1,5 @@
-// STEP export: the assembly carved, then written as independent named shapes through an XCAF
-// document, all of it beside the calling thread.
+// STEP export: the assembly carved, then written as independent named shapes, each one product
+// as OpenCASCADE's document writer names it, all of it beside the calling thread.
 #include "outputs/shapetools.h"
 #include "outputs/stepexporter.h"
 
