@@ -180,6 +180,12 @@ static void finish(StlImportResult& result)
     if (result.flatTriangleCount > 0)
         addNote(result.warning, StlImporter::tr("%n triangle(s) with their corners in a line (no area) were left out.",
                                                 nullptr, result.flatTriangleCount));
+    if (result.repeatedTriangleCount > 0)
+        addNote(result.warning, StlImporter::tr("%n triangle(s) repeating another on the same corners were left out; "
+                                                "the one kept counts as often as the file holds it.",
+                                                nullptr, result.repeatedTriangleCount));
+    if (result.unusableFacetCount > 0)
+        addNote(result.warning, unusableFacetsNote(result));
     result.ok = !result.shape.IsNull();
 }
 
@@ -241,7 +247,8 @@ static StlImportResult importDirect(const QString& path, double sewingTolerance,
     {
         Message_ProgressScope weld(scope.Next(), StlStage::kWeld, 1.0);
         weld.Show();
-        weldStlMesh(mesh, tolerance, weld.Next());
+        if (weldStlMesh(mesh, tolerance, weld.Next()).mergedNodes > 0)
+            result.repeatedTriangleCount += leaveOutRepeats(mesh); // nodes merged may make triangles repeat
     }
     if (scope.UserBreak())
         return result;

@@ -31,9 +31,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <numeric>
 #include <set>
@@ -548,9 +548,13 @@ private:
         for (std::size_t t = 0; t < nt; ++t)
             if (volume[std::size_t(m_component[t])] < 0.0)
                 m_flip[t] ^= 1;
+        // A shell the file repeats adds its turn as often as its least repeated triangle.
+        std::vector<int> repeats(std::size_t(m_componentCount), m_mesh.repeats.empty() ? 1 : INT_MAX);
+        for (std::size_t t = 0; t < nt && !m_mesh.repeats.empty(); ++t)
+            repeats[std::size_t(m_component[t])] = std::min(repeats[std::size_t(m_component[t])], m_mesh.repeats[t]);
         m_shellTurn.assign(std::size_t(m_componentCount), 1);
         for (std::size_t c = 0; c < volume.size(); ++c)
-            m_shellTurn[c] = Winding::turnOf(volume[c] < 0.0);
+            m_shellTurn[c] = Winding::turnOf(volume[c] < 0.0) * repeats[c];
         return true;
     }
 
@@ -835,15 +839,18 @@ private:
     const Message_ProgressScope* m_stage = nullptr;
 };
 
-// How many triangles use each side, by its node pair.
-std::map<std::pair<int, int>, int> sideUses(const StlMesh& mesh)
+// Every triangle's sides, by their node pairs, sorted: how many triangles use a side is how often
+// it stands there. A tree of a million sides took seconds to fill and to walk.
+std::vector<std::pair<int, int>> sideUses(const StlMesh& mesh)
 {
-    std::map<std::pair<int, int>, int> uses;
+    std::vector<std::pair<int, int>> uses;
+    uses.reserve(3 * mesh.triangles.size());
     for (const auto& tri : mesh.triangles)
         for (int k = 0; k < 3; ++k) {
             const int a = tri[std::size_t(k)], b = tri[std::size_t((k + 1) % 3)];
-            ++uses[{std::min(a, b), std::max(a, b)}];
+            uses.emplace_back(std::min(a, b), std::max(a, b));
         }
+    std::sort(uses.begin(), uses.end());
     return uses;
 }
 
@@ -873,11 +880,15 @@ bool withoutCancellingPairs(const StlMesh& mesh, StlMesh& kept)
     });
     std::vector<char> dropped(mesh.triangles.size(), 0);
     bool any = false;
-    std::map<std::pair<int, int>, int> uses;
+    std::vector<std::pair<int, int>> uses;
+    const auto usedPastTwice = [&](int a, int b) {
+        const auto [from, to] = std::equal_range(uses.begin(), uses.end(), std::make_pair(a, b));
+        return to - from > 2;
+    };
     const auto joinsOthers = [&](const std::array<int, 3>& n) {
         if (uses.empty())
             uses = sideUses(mesh);
-        return uses[{n[0], n[1]}] > 2 || uses[{n[1], n[2]}] > 2 || uses[{n[0], n[2]}] > 2;
+        return usedPastTwice(n[0], n[1]) || usedPastTwice(n[1], n[2]) || usedPastTwice(n[0], n[2]);
     };
     for (std::size_t i = 0; i < keys.size();) {
         std::size_t j = i;
@@ -901,8 +912,11 @@ bool withoutCancellingPairs(const StlMesh& mesh, StlMesh& kept)
         return false;
     kept.nodes = mesh.nodes;
     for (std::size_t t = 0; t < mesh.triangles.size(); ++t)
-        if (!dropped[t])
+        if (!dropped[t]) {
             kept.triangles.push_back(mesh.triangles[t]);
+            if (!mesh.repeats.empty())
+                kept.repeats.push_back(mesh.repeats[t]);
+        }
     return true;
 }
 
@@ -912,9 +926,11 @@ StlShells StlShellBuilder::build(const StlMesh& mesh, double tolerance, const Me
 {
     if (mesh.triangles.empty() || !(tolerance > 0.0))
         return {};
+    StlMesh copies;
+    const StlMesh& layered = copiesWhereRepeatsDiffer(mesh, copies) ? copies : mesh;
     StlMesh kept;
-    const bool whole = !withoutCancellingPairs(mesh, kept);
-    const StlMesh& used = whole ? mesh : kept;
+    const bool whole = !withoutCancellingPairs(layered, kept);
+    const StlMesh& used = whole ? layered : kept;
     if (used.triangles.empty())
         return {};
     return Builder(used, tolerance).run(progress);
