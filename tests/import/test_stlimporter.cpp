@@ -532,8 +532,12 @@ TEST_F(StlImporterTest, TextLayoutVariantsReadAsTheSlicerReadsThem)
     named.replace("solid test", "solid \xc3\x84\xc3\x96\xc3\x9c\xe2\x82\xac \xe9\x83\xa8\xe5\x93\x81");
     QByteArray tiny = crlf;
     tiny.replace(tiny.indexOf("vertex 0 0 0"), 12, "vertex 0 1e-400 -1E-999");
-    QByteArray binaryHeader = binaryStl(cubeTriangles(10.0, gp_Vec(-5, -5, -5)));
+    // The slicer takes a file for binary by a byte past ASCII after its header: the cube at 0 to 10
+    // has none, so it refuses that one.
+    QByteArray binaryHeader = binaryStl(cubeTriangles(10.0));
     binaryHeader.replace(0, 18, "solid x endsolid x");
+    QByteArray binaryHeaderApart = binaryStl(cubeTriangles(10.0, gp_Vec(-5, -5, -5)));
+    binaryHeaderApart.replace(0, 18, "solid x endsolid x");
     const struct
     {
         const char* name;
@@ -547,7 +551,8 @@ TEST_F(StlImporterTest, TextLayoutVariantsReadAsTheSlicerReadsThem)
         {"LF, CR and CR LF", mixed, false},
         {"a solid named in UTF-8", named, true},
         {"a number too small for a double", tiny, true},
-        {"binary, its header reading solid and endsolid", binaryHeader, true},
+        {"binary, its header reading solid and endsolid", binaryHeader, false},
+        {"the same about the origin", binaryHeaderApart, true},
     };
     const bool slicer = !QStandardPaths::findExecutable(QStringLiteral("prusa-slicer")).isEmpty();
     for (const auto& row : rows) {
