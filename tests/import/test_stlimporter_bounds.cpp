@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <tuple>
 
@@ -155,7 +156,10 @@ TEST_F(StlBoundsTest, CellHoldingAnyPointOfABoxListsItsTriangle)
 // Copies of one shell add their turns at every point: one shell of their summed turn holds it
 // all (100 copies of a cube took 99 s and 2 GB of booleans). Shells crossing one another in
 // many places split into cells faster than their number grows: past a count of crossings the
-// union is refused before any boolean, with no solid and a message; a few are united.
+// union is refused before any boolean, with no solid and a message naming the count passed; a
+// few are united. Two teeth of thin strips crossing once split a few triangles along hundreds of
+// others, whose booleans grow with the square of that (16,000 triangles took 85 s); finer still,
+// the search for crossings gives up, and the union went on uncounted to 2.35 GB.
 TEST_F(StlBoundsTest, ShellsThatRepeatOrCrossAreUnitedWithinBounds)
 {
     const MeshShapes::Soup cube = MeshShapes::box({0, 0, 0}, {10, 10, 10});
@@ -170,14 +174,19 @@ TEST_F(StlBoundsTest, ShellsThatRepeatOrCrossAreUnitedWithinBounds)
         const char* name;
         MeshShapes::Soup mesh;
         int copies;
-        double volume; // 0: not united
+        double volume;     // 0: not united
+        const char* count; // not united: what passed its limit
     } rows[] = {
-        {"100 copies of a cube", hundred, 99, 1000.0},
+        {"100 copies of a cube", hundred, 99, 1000.0, ""},
         // Triangles on the same nodes facing each other cancel first: two copies are left.
-        {"three copies of a cube facing out, one facing in", turned, 1, 1000.0},
+        {"three copies of a cube facing out, one facing in", turned, 1, 1000.0, ""},
         // Three teeth along x crossing three along y: 9 crossings, each 1 x 1 x 0.5 shared.
-        {"teeth crossing in 9 places", MeshShapes::crossingTeeth(3), 0, 36.0 - 4.5},
-        {"teeth crossing in 400 places", MeshShapes::crossingTeeth(20), 0, 0.0},
+        {"teeth crossing in 9 places", MeshShapes::crossingTeeth(3), 0, 36.0 - 4.5, ""},
+        {"two teeth of 100 strips a side crossing once", MeshShapes::crossingTeeth(1, 100), 0, 4.0 - 0.5, ""},
+        {"teeth crossing in 400 places", MeshShapes::crossingTeeth(20), 0, 0.0, "pairs of shells"},
+        {"two teeth of 300 strips a side crossing once", MeshShapes::crossingTeeth(1, 300), 0, 0.0, "pairs of faces"},
+        {"two teeth of 1,400 strips a side crossing once, past the search", MeshShapes::crossingTeeth(1, 1400), 0, 0.0,
+         "pairs of faces"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -192,12 +201,15 @@ TEST_F(StlBoundsTest, ShellsThatRepeatOrCrossAreUnitedWithinBounds)
             continue;
         }
         EXPECT_TRUE(r.shellsUncombined);
-        EXPECT_GT(r.unitedFacePairs, 0);
+        const bool shells = std::strcmp(row.count, "pairs of shells") == 0;
+        EXPECT_GT(shells ? r.unitedShellPairs : r.unitedFacePairs, 0);
+        EXPECT_EQ(shells ? r.unitedFacePairs : r.unitedShellPairs, 0);
         EXPECT_FALSE(r.solidBuilt);
         EXPECT_EQ(TestSupport::countOf(r.shape, TopAbs_SOLID), 0);
         EXPECT_TRUE(r.warning.startsWith(QStringLiteral("The closed shells of the STL mesh cross one another in too "
-                                                        "many places (%1 pairs of faces)")
-                                             .arg(r.unitedFacePairs)))
+                                                        "many places (%1 %2)")
+                                             .arg(shells ? r.unitedShellPairs : r.unitedFacePairs)
+                                             .arg(QLatin1String(row.count))))
             << r.warning.toStdString();
     }
 }
