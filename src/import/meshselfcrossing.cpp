@@ -1,11 +1,11 @@
 #include "import/meshselfcrossing.h"
 #include "import/meshgrid.h"
 #include "import/meshpairscreen.h"
+#include "foundation/jobs.h"
 #include "foundation/outofmemory.h"
 #include "import/stlmesh.h"
 
 #include <Message_ProgressScope.hxx>
-#include <OSD_Parallel.hxx>
 
 #include <algorithm>
 #include <atomic>
@@ -15,7 +15,9 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <set>
+#include <stdexcept>
 #include <utility>
 
 namespace {
@@ -299,7 +301,8 @@ MeshCrossings findCrossings(const StlMesh& mesh, const std::vector<int>& compone
         for (const int n : mesh.triangles[t])
             if (nodeCell[std::size_t(n)] < 0)
                 nodeCell[std::size_t(n)] = grid.cellAt(mesh.nodes[std::size_t(n)]);
-    std::atomic<bool> found{false}, cancelled{false};
+    std::atomic<bool> found{false};
+    bool cancelled = false;
     std::atomic<std::size_t> between{0};
     // How many triangles of other shells cross each triangle: the booleans split a triangle along
     // every one, and relate each two of them.
@@ -417,30 +420,48 @@ MeshCrossings findCrossings(const StlMesh& mesh, const std::vector<int>& compone
         return false;
     };
     constexpr std::size_t kCellsPerBlock = 256;
-    const int blocks = int((cellCount + kCellsPerBlock - 1) / kCellsPerBlock);
-    const auto inBlock = [&](int block) {
-        if (found.load(std::memory_order_relaxed) || cancelled.load(std::memory_order_relaxed))
+    const std::size_t blocks = (cellCount + kCellsPerBlock - 1) / kCellsPerBlock;
+    const auto inBlock = [&](std::size_t block) {
+        if (found.load(std::memory_order_relaxed))
             return;
-        if (scope.UserBreak()) {
-            cancelled = true;
-            return;
-        }
-        const std::size_t last = std::min(cellCount, std::size_t(block + 1) * kCellsPerBlock);
+        const std::size_t last = std::min(cellCount, (block + 1) * kCellsPerBlock);
         Listed listed;
-        for (std::size_t cell = std::size_t(block) * kCellsPerBlock; cell < last; ++cell)
+        for (std::size_t cell = block * kCellsPerBlock; cell < last; ++cell)
             if (crossesIn(cell, listed)) {
                 found = true;
                 return;
             }
     };
-    // On OpenCASCADE's workers only where the pairs run to tens of millions: below, the workers
-    // cost more processor time than the wait they save (a third more on a sphere of 360,000
-    // triangles, for a tenth of a second).
-    if (pairs > (std::size_t(1) << 26))
-        OSD_Parallel::For(0, blocks, inBlock);
-    else
-        for (int block = 0; block < blocks && !found && !cancelled; ++block)
+    // Side by side only where the pairs run to tens of millions: below, the helpers cost more
+    // processor time than the wait they save (a third more on a sphere of 360,000 triangles, for
+    // a tenth of a second).
+    if (pairs > (std::size_t(1) << 26)) {
+        QString failure;
+        switch (Jobs::forEach(scope.Next(), "findCrossings", blocks,
+                              [&](std::size_t block, const Jobs::Stop& stop) {
+                                  if (!stop.requested())
+                                      inBlock(block);
+                              },
+                              nullptr, &failure)) {
+        case Jobs::Outcome::Done:
+            break;
+        case Jobs::Outcome::Cancelled:
+            cancelled = true;
+            break;
+        case Jobs::Outcome::OutOfMemory:
+            throw std::bad_alloc();
+        case Jobs::Outcome::Failed:
+            throw std::runtime_error(failure.toStdString());
+        }
+    } else {
+        for (std::size_t block = 0; block < blocks && !found; ++block) {
+            if (scope.UserBreak()) {
+                cancelled = true;
+                break;
+            }
             inBlock(block);
+        }
+    }
     crossings.pairsBetween = std::min(between.load(), mostBetween + 1);
     if (crossedBy)
         for (std::size_t t = 0; t < nt; ++t)

@@ -27,7 +27,6 @@
 #include <gp_Ax3.hxx>
 
 #include <Message_ProgressScope.hxx>
-#include <OSD_Parallel.hxx>
 
 #include <algorithm>
 #include <atomic>
@@ -35,6 +34,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <new>
 #include <numeric>
 #include <set>
 #include <tuple>
@@ -813,32 +813,28 @@ private:
         }
     }
 
-    // The analyzer, face by face on OCCT's workers, where the numbers left a doubt.
+    // The analyzer, face by face side by side, where the numbers left a doubt. A face the
+    // analyzer fails on is not valid; a shortage of memory is no verdict on the faces.
     bool checkDoubtfulFaces(const Message_ProgressRange& progress) const
     {
         Message_ProgressScope stage(progress, StlStage::kShellCheck, 1.0);
         stage.Show();
+        constexpr std::size_t kFacesPerJob = 256;
         std::atomic<bool> valid{true};
-        std::atomic<bool> cancelled{false};
-        try {
-            OSD_Parallel::For(0, int(m_doubtful.size()), [&](int i) {
-                if (!valid.load(std::memory_order_relaxed) || cancelled.load(std::memory_order_relaxed))
-                    return;
-                if (stage.UserBreak()) {
-                    cancelled = true;
-                    return;
-                }
-                try {
-                    if (!BRepCheck_Analyzer(m_doubtful[std::size_t(i)], true, false).IsValid())
+        const Jobs::Outcome outcome = Jobs::forEach(
+            stage.Next(), "StlShellBuilder: face check", (m_doubtful.size() + kFacesPerJob - 1) / kFacesPerJob,
+            [&](std::size_t job, const Jobs::Stop& stop) {
+                const std::size_t end = std::min(m_doubtful.size(), (job + 1) * kFacesPerJob);
+                for (std::size_t i = job * kFacesPerJob; i < end && valid.load(std::memory_order_relaxed); ++i) {
+                    if (stop.requested())
+                        return;
+                    if (!BRepCheck_Analyzer(m_doubtful[i], true, false).IsValid())
                         valid = false;
-                } catch (...) {
-                    valid = false;
                 }
             });
-        } catch (...) {
-            return false;
-        }
-        return valid && !cancelled;
+        if (outcome == Jobs::Outcome::OutOfMemory)
+            throw std::bad_alloc();
+        return outcome == Jobs::Outcome::Done && valid;
     }
 
     const StlMesh& m_mesh;
