@@ -746,9 +746,11 @@ BENCHMARK(BM_StlSelfCrossingCheck)
 // every face, 61,440 or 245,760 triangles), a fine sphere of 160,000 triangles beside a coarse
 // one far away, 100 or 300 copies of a cube, a comb of 80,000
 // triangles of teeth crossing one another (its union refused), a comb of wells passing through
-// its own bottom (refused as one shell through itself), and a sphere written as text (beside the
-// same mesh in binary).
-enum class Hard { Spiked, FineCoarse, Copies, CrossingComb, WellComb, Ascii };
+// its own bottom (refused as one shell through itself), a sphere written as text (beside the
+// same mesh in binary), two teeth crossing once, each long side in 300 or 5,000 strips (their
+// union refused: the crossings crowd on a few triangles, or past what the search may count),
+// and a ball with a bar through it (united).
+enum class Hard { Spiked, FineCoarse, Copies, CrossingComb, WellComb, Ascii, StripTeeth, BallAndBar };
 
 QString hardStl(Hard kind, int size, bool reference)
 {
@@ -776,6 +778,15 @@ QString hardStl(Hard kind, int size, bool reference)
     case Hard::Ascii:
         soup = MeshShapes::nearWeldedSphere(size);
         break;
+    case Hard::StripTeeth:
+        soup = MeshShapes::crossingTeeth(1, size);
+        break;
+    case Hard::BallAndBar: {
+        soup = MeshShapes::nearWeldedSphere(size);
+        const MeshShapes::Soup bar = MeshShapes::box({0, -3, -3}, {15, 6, 6});
+        soup.insert(soup.end(), bar.begin(), bar.end());
+        break;
+    }
     }
     if (reference) {
         if (kind == Hard::Ascii)
@@ -813,12 +824,14 @@ void BM_StlHardMeshes(benchmark::State& state)
         state.SetIterationTime(ours.seconds);
     }
     static const char* names[] = {"spiked sphere", "fine sphere beside a coarse one", "copies of a cube",
-                                  "comb of crossing teeth", "comb of wells through its bottom", "text sphere"};
+                                  "comb of crossing teeth", "comb of wells through its bottom", "text sphere",
+                                  "two teeth of strips crossing once", "ball with a bar through it"};
     static const char* references[] = {"plain sphere", "plain sphere", "plain sphere", "plain sphere", "plain sphere",
-                                       "the same in binary"};
+                                       "the same in binary", "plain sphere", "plain sphere"};
     state.SetLabel(std::string(names[int(kind)]) + " beside a " + references[int(kind)]
                    + (ours.ok ? "" : " (refused)"));
     state.counters["triangles"] = field(ours.output, "triangles=");
+    state.counters["solid"] = field(ours.output, "solid=");
     state.counters["import_s"] = field(ours.output, "time=") / 1000.0;
     state.counters["process_s"] = ours.seconds;
     state.counters["cpu_s"] = ours.cpuSeconds;
@@ -839,6 +852,9 @@ BENCHMARK(BM_StlHardMeshes)
     ->Args({int(Hard::CrossingComb), 100})
     ->Args({int(Hard::WellComb), 1800})
     ->Args({int(Hard::Ascii), 80000})
+    ->Args({int(Hard::StripTeeth), 300})
+    ->Args({int(Hard::StripTeeth), 5000})
+    ->Args({int(Hard::BallAndBar), 20000})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
