@@ -804,9 +804,11 @@ BENCHMARK(BM_StlSewingBound)->Arg(6)->Arg(25)->Arg(100)->UseManualTime()->Unit(b
 // triangles of teeth crossing one another (its union refused), a comb of wells passing through
 // its own bottom (refused as one shell through itself), a sphere written as text (beside the
 // same mesh in binary), one triangle a million times, a million triangles at random in a box of
-// 2 µm (refused before sewing), and 100 copies of a cube with two facets moved (sewn: the copies
-// are left out on reading).
-enum class Hard { Spiked, FineCoarse, Copies, CrossingComb, WellComb, Ascii, Identical, Dust, MovedCopies };
+// 2 µm (refused before sewing), 100 copies of a cube with two facets moved (sewn: the copies are
+// left out on reading), two teeth crossing once, each long side in 300 or 5,000 strips (their
+// union refused: the crossings crowd on a few triangles, or past what the search may count), and a
+// ball with a bar through it (united).
+enum class Hard { Spiked, FineCoarse, Copies, CrossingComb, WellComb, Ascii, Identical, Dust, MovedCopies, StripTeeth, BallAndBar };
 
 QString hardStl(Hard kind, int size, bool reference)
 {
@@ -851,6 +853,15 @@ QString hardStl(Hard kind, int size, bool reference)
         soup[5][1].SetY(-2560.0);
         soup[17][2].SetY(11.25);
         break;
+    case Hard::StripTeeth:
+        soup = MeshShapes::crossingTeeth(1, size);
+        break;
+    case Hard::BallAndBar: {
+        soup = MeshShapes::nearWeldedSphere(size);
+        const MeshShapes::Soup bar = MeshShapes::box({0, -3, -3}, {15, 6, 6});
+        soup.insert(soup.end(), bar.begin(), bar.end());
+        break;
+    }
     }
     if (reference) {
         if (kind == Hard::Ascii)
@@ -890,12 +901,15 @@ void BM_StlHardMeshes(benchmark::State& state)
     static const char* names[] = {"spiked sphere", "fine sphere beside a coarse one", "copies of a cube",
                                   "comb of crossing teeth", "comb of wells through its bottom", "text sphere",
                                   "one triangle repeated", "triangles in a box of 2 µm",
-                                  "copies of a cube, two facets moved"};
+                                  "copies of a cube, two facets moved", "two teeth of strips crossing once",
+                                  "ball with a bar through it"};
     static const char* references[] = {"plain sphere", "plain sphere", "plain sphere", "plain sphere", "plain sphere",
-                                       "the same in binary", "plain sphere", "plain sphere", "plain sphere"};
+                                       "the same in binary", "plain sphere", "plain sphere", "plain sphere",
+                                       "plain sphere", "plain sphere"};
     state.SetLabel(std::string(names[int(kind)]) + " beside a " + references[int(kind)]
                    + (ours.ok ? "" : " (refused)"));
     state.counters["triangles"] = field(ours.output, "triangles=");
+    state.counters["solid"] = field(ours.output, "solid=");
     state.counters["import_s"] = field(ours.output, "time=") / 1000.0;
     state.counters["process_s"] = ours.seconds;
     state.counters["cpu_s"] = ours.cpuSeconds;
@@ -919,6 +933,9 @@ BENCHMARK(BM_StlHardMeshes)
     ->Args({int(Hard::Identical), 1000000})
     ->Args({int(Hard::Dust), 1000000})
     ->Args({int(Hard::MovedCopies), 100})
+    ->Args({int(Hard::StripTeeth), 300})
+    ->Args({int(Hard::StripTeeth), 5000})
+    ->Args({int(Hard::BallAndBar), 20000})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);

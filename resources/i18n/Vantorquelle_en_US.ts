@@ -3966,6 +3966,13 @@ Total:  %4 Ω</source>
         </translation>
     </message>
     <message numerus="yes">
+        <source>The closed shells of the STL mesh cross one another in too many places (%n pairs of shells) to be united into one solid. The part holds no solid: the exports write it as an open part.</source>
+        <translation>
+            <numerusform>The closed shells of the STL mesh cross one another in too many places (%n pair of shells) to be united into one solid. The part holds no solid: the exports write it as an open part.</numerusform>
+            <numerusform>The closed shells of the STL mesh cross one another in too many places (%n pairs of shells) to be united into one solid. The part holds no solid: the exports write it as an open part.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
         <source>%n closed shell(s) repeating another one were taken once.</source>
         <translation>
             <numerusform>%n closed shell repeating another one was taken once.</numerusform>

@@ -4154,6 +4154,13 @@ Total&#xa0;: %4 Ω</translation>
             <numerusform>Les coques fermées du maillage STL se croisent en trop d&apos;endroits (%n paires de faces) pour être réunies en un solide. La pièce ne contient aucun solide&#xa0;: les exports l&apos;écrivent comme une pièce ouverte.</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>The closed shells of the STL mesh cross one another in too many places (%n pairs of shells) to be united into one solid. The part holds no solid: the exports write it as an open part.</source>
+        <translation>
+            <numerusform>Les coques fermées du maillage STL se croisent en trop d&apos;endroits (%n paire de coques) pour être réunies en un solide. La pièce ne contient aucun solide&#xa0;: les exports l&apos;écrivent comme une pièce ouverte.</numerusform>
+            <numerusform>Les coques fermées du maillage STL se croisent en trop d&apos;endroits (%n paires de coques) pour être réunies en un solide. La pièce ne contient aucun solide&#xa0;: les exports l&apos;écrivent comme une pièce ouverte.</numerusform>
+        </translation>
+    </message>
     <message>
         <source>Part of a void (a closed shell facing inward) lies outside the body around it: that part is material, as a slicer prints the file. Where a hole was meant, turn the shell outward and cut it from the body in the modeller.</source>
         <translation>Une partie d&apos;un vide (une coque fermée tournée vers l&apos;intérieur) se trouve hors du corps qui l&apos;entoure&#xa0;: cette partie est de la matière, comme un trancheur imprime le fichier. Là où un trou était voulu, retournez la coque vers l&apos;extérieur et retranchez-la du corps dans le modeleur.</translation>

@@ -142,6 +142,11 @@ static void finish(StlImportResult& result)
             "The surface of the STL mesh passes through itself: its faces enclose other than what a slicer "
             "prints, and no solid can be made of them as they are. The part holds no solid: the exports write "
             "it as an open part.");
+    } else if (result.shellsUncombined && result.unitedShellPairs > 0) {
+        result.warning = StlImporter::tr(
+            "The closed shells of the STL mesh cross one another in too many places (%n pairs of shells) to be "
+            "united into one solid. The part holds no solid: the exports write it as an open part.",
+            nullptr, int(std::min<long>(result.unitedShellPairs, INT_MAX)));
     } else if (result.shellsUncombined && result.unitedFacePairs > 0) {
         result.warning = StlImporter::tr(
             "The closed shells of the STL mesh cross one another in too many places (%n pairs of faces) to be "
@@ -279,6 +284,7 @@ static StlImportResult importDirect(const QString& path, double sewingTolerance,
     result.throughItself = direct.throughItself;
     result.shellsUncombined = direct.notUnited;
     result.unitedFacePairs = direct.facePairs;
+    result.unitedShellPairs = direct.shellPairs;
     result.crossingUnchecked = direct.crossingUnknown;
     result.voidOutside = direct.voidOutside;
     result.copiedShellCount = direct.copies;

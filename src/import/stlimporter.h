@@ -46,7 +46,11 @@ struct StlImportResult
     std::vector<qint64> unusableFacets; // the first few of those, numbered from 1 in the file
     int flatShellCount = 0;    // closed shells left out for enclosing no volume
     bool shellsUncombined = false; // shells touch or cross and could not be made one solid: none was built
-    long unitedFacePairs = 0;      // with shellsUncombined, for the union's size: pairs of faces that may meet
+    // With shellsUncombined, when the union was not tried for its size (counted before any
+    // boolean): the limit passed and by how many, one of the two above 0. The pairs of faces that
+    // cross or may meet, or the pairs of shells they belong to.
+    long unitedFacePairs = 0;
+    long unitedShellPairs = 0;
     bool throughItself = false;    // a closed shell passes through itself: none was built
     bool crossingUnchecked = false; // the check for the above could not be finished (triangles crowd too densely)
     bool voidOutside = false;      // part of a void lies outside the body around it, taken as material

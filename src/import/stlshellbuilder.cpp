@@ -27,7 +27,6 @@
 #include <gp_Ax3.hxx>
 
 #include <Message_ProgressScope.hxx>
-#include <OSD_Parallel.hxx>
 
 #include <algorithm>
 #include <atomic>
@@ -35,6 +34,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <numeric>
 #include <set>
 #include <tuple>
@@ -134,9 +134,36 @@ struct FaceAudit
 };
 
 // Crossings between shells past which their union is not tried: 100 pairs of shells crossing
-// one another took 1.4 s and 72 MB, 400 took 21 s; a comb of 10,000 took 17 GB.
+// one another took 1.4 s and 72 MB, 400 took 21 s; a comb of 10,000 took 17 GB. Where the
+// triangles crowd past what the search for crossings may try, every pair listed together counts
+// as one that crosses: two teeth of 40,000 triangles crossing once went to 2.35 GB uncounted.
 constexpr std::size_t kMostCrossingShellPairs = 100;
 constexpr std::size_t kMostCrossingPairs = 20000;
+// The booleans relate every two lines that split one triangle: on the sum over the triangles of
+// the square of how many cross each, their time grows by about 2 µs a unit beyond their 0.7 ms a
+// face. Two teeth of 16,000 triangles crossing once, in 16,000 pairs, came to 34 million and
+// 85 s. The bound keeps that within a share of the rest, 64 a triangle and a second or two.
+constexpr std::size_t kMostCrossedSquaredPerTriangle = 64;
+constexpr std::size_t kMostCrossedSquared = std::size_t(1) << 20;
+
+// The union's size past its limits, as the caller is told it; none when within them.
+struct TooLarge
+{
+    long facePairs = 0;
+    long shellPairs = 0;
+    bool passed() const { return facePairs > 0 || shellPairs > 0; }
+};
+
+TooLarge tooLargeToUnite(const MeshCrossings& crossings, std::size_t triangles)
+{
+    // The count of shell pairs stops with the count of crossings: past that limit it says too little.
+    if (crossings.pairsBetween > kMostCrossingPairs
+        || crossings.crossedSquared > kMostCrossedSquaredPerTriangle * triangles + kMostCrossedSquared)
+        return {long(crossings.pairsBetween), 0};
+    if (crossings.shellPairs > kMostCrossingShellPairs)
+        return {0, long(crossings.shellPairs)};
+    return {};
+}
 
 constexpr double kSureDeviation = 1e-2;  // of the vertex tolerance
 constexpr double kSureSine = 1e-3;
@@ -180,10 +207,10 @@ public:
         m_result.crossingUnknown = crossings.self == SelfCrossing::TooDense;
         m_result.throughItself = crossings.self == SelfCrossing::Found;
         if (!m_result.throughItself)
-            placeShells(grid, crossings.pairsBetween > 0);
+            placeShells(grid, crossings.self != SelfCrossing::TooDense && crossings.pairsBetween > 0);
         // Shells crossing in many places split into cells whose number grows faster than theirs,
         // and so do the booleans' time and memory: past a bound the union is not tried.
-        const bool tooMany = crossings.pairsBetween > kMostCrossingPairs || crossings.shellPairs > kMostCrossingShellPairs;
+        m_tooLarge = tooLargeToUnite(crossings, m_mesh.triangles.size());
         if (stage.UserBreak())
             return {};
         // Only each edge's two nodes are needed from here on; the rest would sit beside the
@@ -197,7 +224,7 @@ public:
             if (m_component[t] >= 0)
                 for (const int n : m_mesh.triangles[t])
                     used[std::size_t(n)] = 1;
-        TopoDS_Shape shape = makeSolids(used, tooMany ? long(crossings.pairsBetween) : 0, stage.Next());
+        TopoDS_Shape shape = makeSolids(used, stage.Next());
         if (!shape.IsNull() && m_result.solid)
             m_result.valid = m_checkWhole ? OccUtils::isValidShape(shape) : checkDoubtfulFaces(stage.Next());
         if (stage.UserBreak()) {
@@ -567,8 +594,7 @@ private:
         char highNode = 0;
     };
 
-    // crossings: when above 0, the pairs of crossing triangles that make the union too large to try.
-    TopoDS_Shape makeSolids(const std::vector<char>& used, long crossings, const Message_ProgressRange& progress)
+    TopoDS_Shape makeSolids(const std::vector<char>& used, const Message_ProgressRange& progress)
     {
         const bool uniting = !m_result.throughItself && m_roles.meet;
         Message_ProgressScope scope(progress, nullptr, uniting ? 4.0 : 1.0);
@@ -688,11 +714,12 @@ private:
         for (const TopoDS_Shell& shell : shells)
             solids.push_back(solidsWithVoids({shell}, {kOwnSolid}).front());
         UnitedShells united;
-        if (crossings > 0) {
+        if (m_tooLarge.passed()) {
             united.status = UnitedShells::TooLarge;
-            united.facePairs = crossings;
         } else {
             united = unitedByWinding(solids, m_turn, m_tolerance, scope.Next(3.0));
+            if (united.status == UnitedShells::TooLarge)
+                m_tooLarge.facePairs = united.facePairs;
         }
         if (united.status == UnitedShells::Done) {
             m_result.voidOutside = united.bothSigns;
@@ -703,7 +730,10 @@ private:
         // No solid holds what the shells mean: they come as they are, and the caller says why.
         m_result.solid = false;
         m_result.notUnited = true;
-        m_result.facePairs = united.status == UnitedShells::TooLarge ? united.facePairs : 0;
+        if (united.status == UnitedShells::TooLarge) {
+            m_result.facePairs = m_tooLarge.facePairs;
+            m_result.shellPairs = m_tooLarge.shellPairs;
+        }
         return OccUtils::compoundOf(QList<TopoDS_Shape>(shells.begin(), shells.end()));
     }
 
@@ -787,32 +817,28 @@ private:
         }
     }
 
-    // The analyzer, face by face on OCCT's workers, where the numbers left a doubt.
+    // The analyzer, face by face side by side, where the numbers left a doubt. A face the
+    // analyzer fails on is not valid; a shortage of memory is no verdict on the faces.
     bool checkDoubtfulFaces(const Message_ProgressRange& progress) const
     {
         Message_ProgressScope stage(progress, StlStage::kShellCheck, 1.0);
         stage.Show();
+        constexpr std::size_t kFacesPerJob = 256;
         std::atomic<bool> valid{true};
-        std::atomic<bool> cancelled{false};
-        try {
-            OSD_Parallel::For(0, int(m_doubtful.size()), [&](int i) {
-                if (!valid.load(std::memory_order_relaxed) || cancelled.load(std::memory_order_relaxed))
-                    return;
-                if (stage.UserBreak()) {
-                    cancelled = true;
-                    return;
-                }
-                try {
-                    if (!BRepCheck_Analyzer(m_doubtful[std::size_t(i)], true, false).IsValid())
+        const Jobs::Outcome outcome = Jobs::forEach(
+            stage.Next(), "StlShellBuilder: face check", (m_doubtful.size() + kFacesPerJob - 1) / kFacesPerJob,
+            [&](std::size_t job, const Jobs::Stop& stop) {
+                const std::size_t end = std::min(m_doubtful.size(), (job + 1) * kFacesPerJob);
+                for (std::size_t i = job * kFacesPerJob; i < end && valid.load(std::memory_order_relaxed); ++i) {
+                    if (stop.requested())
+                        return;
+                    if (!BRepCheck_Analyzer(m_doubtful[i], true, false).IsValid())
                         valid = false;
-                } catch (...) {
-                    valid = false;
                 }
             });
-        } catch (...) {
-            return false;
-        }
-        return valid && !cancelled;
+        if (outcome == Jobs::Outcome::OutOfMemory)
+            throw std::bad_alloc();
+        return outcome == Jobs::Outcome::Done && valid;
     }
 
     const StlMesh& m_mesh;
@@ -835,6 +861,7 @@ private:
     bool m_checkWhole = false;
     std::vector<double> m_volume; // per shell: signed, as the file ran it
     StlShells m_result;
+    TooLarge m_tooLarge; // the union's size past its limits, counted before any boolean
     std::vector<TopoDS_Face> m_doubtful;
     const Message_ProgressScope* m_stage = nullptr;
 };

@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <tuple>
 
@@ -298,19 +299,27 @@ TEST_F(StlBoundsTest, TrianglesThatRepeatAreLeftOutAndCounted)
 }
 
 // Shells crossing one another in many places split into cells faster than their number grows:
-// past a count of crossings the union is refused before any boolean, with no solid and a
-// message; a few are united.
+// past a count of crossings the union is refused before any boolean, with no solid and a message
+// naming the count passed; a few are united. Two teeth of thin strips crossing once split a few
+// triangles along hundreds of others, whose booleans grow with the square of that (16,000
+// triangles took 85 s); finer still, the search for crossings gives up, and the union went on
+// uncounted to 2.35 GB.
 TEST_F(StlBoundsTest, ShellsThatCrossAreUnitedWithinBounds)
 {
     const struct
     {
         const char* name;
         MeshShapes::Soup mesh;
-        double volume; // 0: not united
+        double volume;     // 0: not united
+        const char* count; // not united: what passed its limit
     } rows[] = {
         // Three teeth along x crossing three along y: 9 crossings, each 1 x 1 x 0.5 shared.
-        {"teeth crossing in 9 places", MeshShapes::crossingTeeth(3), 36.0 - 4.5},
-        {"teeth crossing in 400 places", MeshShapes::crossingTeeth(20), 0.0},
+        {"teeth crossing in 9 places", MeshShapes::crossingTeeth(3), 36.0 - 4.5, ""},
+        {"two teeth of 100 strips a side crossing once", MeshShapes::crossingTeeth(1, 100), 4.0 - 0.5, ""},
+        {"teeth crossing in 400 places", MeshShapes::crossingTeeth(20), 0.0, "pairs of shells"},
+        {"two teeth of 300 strips a side crossing once", MeshShapes::crossingTeeth(1, 300), 0.0, "pairs of faces"},
+        {"two teeth of 1,400 strips a side crossing once, past the search", MeshShapes::crossingTeeth(1, 1400), 0.0,
+         "pairs of faces"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -325,12 +334,15 @@ TEST_F(StlBoundsTest, ShellsThatCrossAreUnitedWithinBounds)
             continue;
         }
         EXPECT_TRUE(r.shellsUncombined);
-        EXPECT_GT(r.unitedFacePairs, 0);
+        const bool shells = std::strcmp(row.count, "pairs of shells") == 0;
+        EXPECT_GT(shells ? r.unitedShellPairs : r.unitedFacePairs, 0);
+        EXPECT_EQ(shells ? r.unitedFacePairs : r.unitedShellPairs, 0);
         EXPECT_FALSE(r.solidBuilt);
         EXPECT_EQ(TestSupport::countOf(r.shape, TopAbs_SOLID), 0);
         EXPECT_TRUE(r.warning.startsWith(QStringLiteral("The closed shells of the STL mesh cross one another in too "
-                                                        "many places (%1 pairs of faces)")
-                                             .arg(r.unitedFacePairs)))
+                                                        "many places (%1 %2)")
+                                             .arg(shells ? r.unitedShellPairs : r.unitedFacePairs)
+                                             .arg(QLatin1String(row.count))))
             << r.warning.toStdString();
     }
 }
