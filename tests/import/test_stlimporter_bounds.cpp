@@ -6,11 +6,15 @@
 #include "meshshapes.h"
 
 #include "import/meshgrid.h"
+#include "import/meshwindingvolume.h"
 #include "import/stlimporter.h"
 #include "import/stlmesh.h"
 
 #include <Bnd_Box.hxx>
 #include <Message_ProgressIndicator.hxx>
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -465,4 +469,35 @@ TEST_F(StlBoundsTest, SewingHearsCancelAtEachComparison)
     EXPECT_FALSE(r.sewing.refused);
     EXPECT_GT(r.sewing.comparisons, 0);
     EXPECT_LE(cancel->pollsAfterCancel(), 1);
+}
+
+// Every input the fuzzer found slow, in memory or crashing is replayed here with its work
+// counted against what its size allows (the replay in tests/fuzz only asks that it ends): the
+// winding count's columns and the triangles tried against them, and the sewing's comparisons and
+// pairs near one another. A cube of copies the fuzzer made, stretched to 100 m by 1 µm, cut its
+// shadow into 2.6 million columns (5 s and 200 MB).
+TEST_F(StlBoundsTest, FuzzRegressionsStayWithinTheirCounts)
+{
+    const QDir folder(QStringLiteral(VTQ_FUZZ_REGRESSIONS "/stl"));
+    const QFileInfoList files = folder.entryInfoList({QStringLiteral("*.stl")}, QDir::Files, QDir::Name);
+    ASSERT_FALSE(files.isEmpty());
+    constexpr long kAcross = 256;
+    for (const QFileInfo& file : files) {
+        SCOPED_TRACE(file.fileName().toStdString());
+        StlImportResult read;
+        StlMesh mesh;
+        if (!readStlMesh(file.filePath(), read, mesh))
+            continue;
+        weldStlMesh(mesh, toleranceOf(mesh));
+        leaveOutRepeats(mesh);
+        const long triangles = long(mesh.triangles.size());
+        WindingVolume bounds;
+        if (windingVolumeBounds(mesh, bounds, int(kAcross))) {
+            EXPECT_LE(bounds.columns, 4 * (3 * kAcross * kAcross + 1));
+            EXPECT_LE(bounds.work, 64 * 4 * (3 * kAcross * kAcross + 1) + 65 * triangles);
+        }
+        const StlImportResult r = StlImporter::importStl(file.filePath());
+        EXPECT_LE(r.sewing.comparisons, StlSewingWork::mostComparisons(triangles) + 3 * triangles);
+        EXPECT_LE(r.sewing.nearPairs, StlSewingWork::mostNearPairs(r.sewing.looseSides));
+    }
 }
