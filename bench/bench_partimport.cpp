@@ -61,6 +61,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <fcntl.h>
 #include <string>
 #include <vector>
@@ -740,15 +741,74 @@ BENCHMARK(BM_StlSelfCrossingCheck)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
+// The sewing stopped at its bound: copies of a cube with two facets moved, sewn as they stand
+// (the reading would leave the copies out), beside the sewing of an open mesh of as many
+// triangles (a sphere with a cap and every tenth triangle missing), in the same run. Sewing
+// compares four times as much for each copy more: stopped at 1024 comparisons a triangle.
+void BM_StlSewingBound(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    MeshShapes::Soup stacked = copies(MeshShapes::box({0, 0, 0}, {10, 10, 10}), count);
+    stacked[5][1].SetY(-2560.0);
+    stacked[17][2].SetY(11.25);
+    const MeshShapes::Soup sphere = MeshShapes::nearWeldedSphere(int(stacked.size()) * 2);
+    MeshShapes::Soup open;
+    for (std::size_t i = 0; i < sphere.size() && open.size() < stacked.size(); ++i)
+        if (sphere[i][0].Z() < 9.0 && i % 10 != 3)
+            open.push_back(sphere[i]);
+    const auto indexed = [](const MeshShapes::Soup& soup) {
+        StlMesh mesh;
+        std::map<std::array<double, 3>, int> at;
+        for (const auto& t : soup) {
+            std::array<int, 3> tri{};
+            for (std::size_t k = 0; k < 3; ++k) {
+                const auto [it, added] = at.emplace(std::array<double, 3>{t[k].X(), t[k].Y(), t[k].Z()}, int(mesh.nodes.size()));
+                if (added)
+                    mesh.nodes.push_back(t[k]);
+                tri[k] = it->second;
+            }
+            mesh.triangles.push_back(tri);
+        }
+        return mesh;
+    };
+    const StlMesh refused = indexed(stacked), plain = indexed(open);
+    StlImportResult stopped, sewn;
+    double stoppedCpu = 0.0, plainCpu = 0.0, stoppedWall = 0.0;
+    for (auto _ : state) {
+        stopped = sewn = StlImportResult();
+        double cpu = processCpuSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        sewStlMesh(refused, 0.25, stopped);
+        stoppedWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        stoppedCpu = processCpuSeconds() - cpu;
+        cpu = processCpuSeconds();
+        sewStlMesh(plain, 0.001, sewn);
+        plainCpu = processCpuSeconds() - cpu;
+        state.SetIterationTime(stoppedWall);
+    }
+    state.SetLabel(stopped.sewing.refused ? "stopped at its bound" : "not stopped");
+    state.counters["triangles"] = double(refused.triangles.size());
+    state.counters["comparisons"] = double(stopped.sewing.comparisons);
+    state.counters["plain_comparisons"] = double(sewn.sewing.comparisons);
+    state.counters["cpu_s"] = stoppedCpu;
+    state.counters["plain_cpu_s"] = plainCpu;
+    state.counters["x_cpu"] = plainCpu > 0.0 ? stoppedCpu / plainCpu : 0.0;
+}
+BENCHMARK(BM_StlSewingBound)->Arg(6)->Arg(25)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // The meshes that made the import's work grow without bound, each imported in a fresh process
 // beside a plain sphere of as many triangles imported the same way in the same run: wall and
 // processor time, the peak resident memory, and their ratios. Kinds: spiked sphere (a spike on
 // every face, 61,440 or 245,760 triangles), a fine sphere of 160,000 triangles beside a coarse
 // one far away, 100 or 300 copies of a cube, a comb of 80,000
 // triangles of teeth crossing one another (its union refused), a comb of wells passing through
-// its own bottom (refused as one shell through itself), and a sphere written as text (beside the
-// same mesh in binary).
-enum class Hard { Spiked, FineCoarse, Copies, CrossingComb, WellComb, Ascii };
+// its own bottom (refused as one shell through itself), a sphere written as text (beside the
+// same mesh in binary), one triangle a million times, a million triangles at random in a box of
+// 2 µm (refused before sewing), 100 copies of a cube with two facets moved (sewn: the copies are
+// left out on reading), two teeth crossing once, each long side in 300 or 5,000 strips (their
+// union refused: the crossings crowd on a few triangles, or past what the search may count), and a
+// ball with a bar through it (united).
+enum class Hard { Spiked, FineCoarse, Copies, CrossingComb, WellComb, Ascii, Identical, Dust, MovedCopies, StripTeeth, BallAndBar };
 
 QString hardStl(Hard kind, int size, bool reference)
 {
@@ -776,6 +836,32 @@ QString hardStl(Hard kind, int size, bool reference)
     case Hard::Ascii:
         soup = MeshShapes::nearWeldedSphere(size);
         break;
+    case Hard::Identical:
+        soup.assign(std::size_t(size), {gp_XYZ(0, 0, 0), gp_XYZ(10, 0, 0), gp_XYZ(0, 10, 0)});
+        break;
+    case Hard::Dust: {
+        std::mt19937 random(1);
+        std::uniform_real_distribution<double> within(0.0, 0.002);
+        soup.resize(std::size_t(size));
+        for (auto& t : soup)
+            for (gp_XYZ& p : t)
+                p.SetCoord(within(random), within(random), within(random));
+        break;
+    }
+    case Hard::MovedCopies:
+        soup = copies(MeshShapes::box({0, 0, 0}, {10, 10, 10}), size);
+        soup[5][1].SetY(-2560.0);
+        soup[17][2].SetY(11.25);
+        break;
+    case Hard::StripTeeth:
+        soup = MeshShapes::crossingTeeth(1, size);
+        break;
+    case Hard::BallAndBar: {
+        soup = MeshShapes::nearWeldedSphere(size);
+        const MeshShapes::Soup bar = MeshShapes::box({0, -3, -3}, {15, 6, 6});
+        soup.insert(soup.end(), bar.begin(), bar.end());
+        break;
+    }
     }
     if (reference) {
         if (kind == Hard::Ascii)
@@ -813,12 +899,17 @@ void BM_StlHardMeshes(benchmark::State& state)
         state.SetIterationTime(ours.seconds);
     }
     static const char* names[] = {"spiked sphere", "fine sphere beside a coarse one", "copies of a cube",
-                                  "comb of crossing teeth", "comb of wells through its bottom", "text sphere"};
+                                  "comb of crossing teeth", "comb of wells through its bottom", "text sphere",
+                                  "one triangle repeated", "triangles in a box of 2 µm",
+                                  "copies of a cube, two facets moved", "two teeth of strips crossing once",
+                                  "ball with a bar through it"};
     static const char* references[] = {"plain sphere", "plain sphere", "plain sphere", "plain sphere", "plain sphere",
-                                       "the same in binary"};
+                                       "the same in binary", "plain sphere", "plain sphere", "plain sphere",
+                                       "plain sphere", "plain sphere"};
     state.SetLabel(std::string(names[int(kind)]) + " beside a " + references[int(kind)]
                    + (ours.ok ? "" : " (refused)"));
     state.counters["triangles"] = field(ours.output, "triangles=");
+    state.counters["solid"] = field(ours.output, "solid=");
     state.counters["import_s"] = field(ours.output, "time=") / 1000.0;
     state.counters["process_s"] = ours.seconds;
     state.counters["cpu_s"] = ours.cpuSeconds;
@@ -839,6 +930,12 @@ BENCHMARK(BM_StlHardMeshes)
     ->Args({int(Hard::CrossingComb), 100})
     ->Args({int(Hard::WellComb), 1800})
     ->Args({int(Hard::Ascii), 80000})
+    ->Args({int(Hard::Identical), 1000000})
+    ->Args({int(Hard::Dust), 1000000})
+    ->Args({int(Hard::MovedCopies), 100})
+    ->Args({int(Hard::StripTeeth), 300})
+    ->Args({int(Hard::StripTeeth), 5000})
+    ->Args({int(Hard::BallAndBar), 20000})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);

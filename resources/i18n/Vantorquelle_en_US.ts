@@ -3856,6 +3856,13 @@ Total:  %4 Ω</source>
         <source>The STEP file is damaged: a record holds lists nested %1 levels deep, deeper than the reader can follow (%2 at most).</source>
         <translation type="unfinished"></translation>
     </message>
+    <message numerus="yes">
+        <source>The STEP file is damaged: %n entities lead back to one another in a cycle, the first of them %1.</source>
+        <translation>
+            <numerusform>The STEP file is damaged: %n entity leads back to itself in a cycle, the first of them %1.</numerusform>
+            <numerusform>The STEP file is damaged: %n entities lead back to one another in a cycle, the first of them %1.</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>StlImporter</name>
@@ -3914,10 +3921,6 @@ Total:  %4 Ω</source>
         <source>The ASCII STL file is damaged: line %1 does not continue a facet.</source>
         <translation type="unfinished"></translation>
     </message>
-    <message>
-        <source>The STL file is damaged: facet %1 has a point %2 mm away from the origin, too far for a printable part.</source>
-        <translation type="unfinished"></translation>
-    </message>
     <message numerus="yes">
         <source>%n triangle(s) with their corners in a line (no area) were left out.</source>
         <translation>
@@ -3963,17 +3966,17 @@ Total:  %4 Ω</source>
         </translation>
     </message>
     <message numerus="yes">
+        <source>The closed shells of the STL mesh cross one another in too many places (%n pairs of shells) to be united into one solid. The part holds no solid: the exports write it as an open part.</source>
+        <translation>
+            <numerusform>The closed shells of the STL mesh cross one another in too many places (%n pair of shells) to be united into one solid. The part holds no solid: the exports write it as an open part.</numerusform>
+            <numerusform>The closed shells of the STL mesh cross one another in too many places (%n pairs of shells) to be united into one solid. The part holds no solid: the exports write it as an open part.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
         <source>%n closed shell(s) repeating another one were taken once.</source>
         <translation>
             <numerusform>%n closed shell repeating another one was taken once.</numerusform>
             <numerusform>%n closed shells repeating another one were taken once.</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>The STL mesh is open along %n side(s) crowded too closely together to be joined: the file is too damaged to rebuild a part from it.</source>
-        <translation>
-            <numerusform>The STL mesh is open along %n side crowded too closely together with others to be joined: the file is too damaged to rebuild a part from it.</numerusform>
-            <numerusform>The STL mesh is open along %n sides crowded too closely together to be joined: the file is too damaged to rebuild a part from it.</numerusform>
         </translation>
     </message>
     <message>
@@ -3991,6 +3994,34 @@ Total:  %4 Ω</source>
     <message>
         <source>The STL file changed while it was read: it now holds less than when it was opened. Import it again once it is written whole: %1</source>
         <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>%n triangle(s) repeating another on the same corners were left out; the one kept counts as often as the file holds it.</source>
+        <translation>
+            <numerusform>%n triangle repeating another on the same corners was left out; the one kept counts as often as the file holds it.</numerusform>
+            <numerusform>%n triangles repeating another on the same corners were left out; the one kept counts as often as the file holds it.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n facet(s) with a point that is not a number or lies more than a kilometre from the origin were left out: number(s) %1 in the file.</source>
+        <translation>
+            <numerusform>%n facet with a point that is not a number or lies more than a kilometer from the origin was left out: number %1 in the file.</numerusform>
+            <numerusform>%n facets with a point that is not a number or lies more than a kilometer from the origin were left out: numbers %1 in the file.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>The STL mesh is open along %n side(s) lying on one another so often that joining them was stopped after %1 comparisons of sides, more than a mesh of this size allows (%2): the file is too damaged to rebuild a part from it.</source>
+        <translation>
+            <numerusform>The STL mesh is open along %n side lying on others so often that joining them was stopped after %1 comparisons of sides, more than a mesh of this size allows (%2): the file is too damaged to rebuild a part from it.</numerusform>
+            <numerusform>The STL mesh is open along %n sides lying on one another so often that joining them was stopped after %1 comparisons of sides, more than a mesh of this size allows (%2): the file is too damaged to rebuild a part from it.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>The STL mesh is open along %n side(s) crowded too closely together to be joined (%1 pairs of triangles lie near one another, where a mesh of this size allows %2): the file is too damaged to rebuild a part from it.</source>
+        <translation>
+            <numerusform>The STL mesh is open along %n side crowded too closely together with others to be joined (%1 pairs of triangles lie near one another, where a mesh of this size allows %2): the file is too damaged to rebuild a part from it.</numerusform>
+            <numerusform>The STL mesh is open along %n sides crowded too closely together to be joined (%1 pairs of triangles lie near one another, where a mesh of this size allows %2): the file is too damaged to rebuild a part from it.</numerusform>
+        </translation>
     </message>
 </context>
 <context>

@@ -4037,6 +4037,13 @@ Total&#xa0;: %4 Ω</translation>
         <source>The STEP file is damaged: a record holds lists nested %1 levels deep, deeper than the reader can follow (%2 at most).</source>
         <translation>Le fichier STEP est endommagé&#xa0;: un enregistrement contient des listes imbriquées sur %1 niveaux, plus que le lecteur ne peut en suivre (%2 au plus).</translation>
     </message>
+    <message numerus="yes">
+        <source>The STEP file is damaged: %n entities lead back to one another in a cycle, the first of them %1.</source>
+        <translation>
+            <numerusform>Le fichier STEP est endommagé&#xa0;: %n entité renvoie à elle-même en boucle, à commencer par %1.</numerusform>
+            <numerusform>Le fichier STEP est endommagé&#xa0;: %n entités renvoient les unes aux autres en boucle, à commencer par %1.</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>StlImporter</name>
@@ -4095,10 +4102,6 @@ Total&#xa0;: %4 Ω</translation>
         <source>The ASCII STL file is damaged: line %1 does not continue a facet.</source>
         <translation>Le fichier STL ASCII est endommagé&#xa0;: la ligne %1 ne fait pas suite à une facette.</translation>
     </message>
-    <message>
-        <source>The STL file is damaged: facet %1 has a point %2 mm away from the origin, too far for a printable part.</source>
-        <translation>Le fichier STL est endommagé&#xa0;: la facette %1 a un point situé à %2 mm de l&apos;origine, trop loin pour une pièce imprimable.</translation>
-    </message>
     <message numerus="yes">
         <source>%n triangle(s) with their corners in a line (no area) were left out.</source>
         <translation>
@@ -4151,6 +4154,13 @@ Total&#xa0;: %4 Ω</translation>
             <numerusform>Les coques fermées du maillage STL se croisent en trop d&apos;endroits (%n paires de faces) pour être réunies en un solide. La pièce ne contient aucun solide&#xa0;: les exports l&apos;écrivent comme une pièce ouverte.</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>The closed shells of the STL mesh cross one another in too many places (%n pairs of shells) to be united into one solid. The part holds no solid: the exports write it as an open part.</source>
+        <translation>
+            <numerusform>Les coques fermées du maillage STL se croisent en trop d&apos;endroits (%n paire de coques) pour être réunies en un solide. La pièce ne contient aucun solide&#xa0;: les exports l&apos;écrivent comme une pièce ouverte.</numerusform>
+            <numerusform>Les coques fermées du maillage STL se croisent en trop d&apos;endroits (%n paires de coques) pour être réunies en un solide. La pièce ne contient aucun solide&#xa0;: les exports l&apos;écrivent comme une pièce ouverte.</numerusform>
+        </translation>
+    </message>
     <message>
         <source>Part of a void (a closed shell facing inward) lies outside the body around it: that part is material, as a slicer prints the file. Where a hole was meant, turn the shell outward and cut it from the body in the modeller.</source>
         <translation>Une partie d&apos;un vide (une coque fermée tournée vers l&apos;intérieur) se trouve hors du corps qui l&apos;entoure&#xa0;: cette partie est de la matière, comme un trancheur imprime le fichier. Là où un trou était voulu, retournez la coque vers l&apos;extérieur et retranchez-la du corps dans le modeleur.</translation>
@@ -4167,10 +4177,31 @@ Total&#xa0;: %4 Ω</translation>
         </translation>
     </message>
     <message numerus="yes">
-        <source>The STL mesh is open along %n side(s) crowded too closely together to be joined: the file is too damaged to rebuild a part from it.</source>
+        <source>%n triangle(s) repeating another on the same corners were left out; the one kept counts as often as the file holds it.</source>
         <translation>
-            <numerusform>Le maillage STL est ouvert le long de %n côté trop serré contre les autres pour être joint&#xa0;: le fichier est trop endommagé pour en reconstruire une pièce.</numerusform>
-            <numerusform>Le maillage STL est ouvert le long de %n côtés trop serrés les uns contre les autres pour être joints&#xa0;: le fichier est trop endommagé pour en reconstruire une pièce.</numerusform>
+            <numerusform>%n triangle répétant un autre sur les mêmes sommets a été écarté&#xa0;; celui gardé compte autant de fois que le fichier le contient.</numerusform>
+            <numerusform>%n triangles répétant un autre sur les mêmes sommets ont été écartés&#xa0;; celui gardé compte autant de fois que le fichier le contient.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n facet(s) with a point that is not a number or lies more than a kilometre from the origin were left out: number(s) %1 in the file.</source>
+        <translation>
+            <numerusform>%n facette dont un point n’est pas un nombre ou se trouve à plus d’un kilomètre de l’origine a été écartée&#xa0;: numéro %1 dans le fichier.</numerusform>
+            <numerusform>%n facettes dont un point n’est pas un nombre ou se trouve à plus d’un kilomètre de l’origine ont été écartées&#xa0;: numéros %1 dans le fichier.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>The STL mesh is open along %n side(s) lying on one another so often that joining them was stopped after %1 comparisons of sides, more than a mesh of this size allows (%2): the file is too damaged to rebuild a part from it.</source>
+        <translation>
+            <numerusform>Le maillage STL est ouvert le long de %n côté posé si souvent sur d’autres que leur jonction a été arrêtée après %1 comparaisons de côtés, plus qu’un maillage de cette taille ne le permet (%2)&#xa0;: le fichier est trop endommagé pour en reconstruire une pièce.</numerusform>
+            <numerusform>Le maillage STL est ouvert le long de %n côtés posés si souvent les uns sur les autres que leur jonction a été arrêtée après %1 comparaisons de côtés, plus qu’un maillage de cette taille ne le permet (%2)&#xa0;: le fichier est trop endommagé pour en reconstruire une pièce.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>The STL mesh is open along %n side(s) crowded too closely together to be joined (%1 pairs of triangles lie near one another, where a mesh of this size allows %2): the file is too damaged to rebuild a part from it.</source>
+        <translation>
+            <numerusform>Le maillage STL est ouvert le long de %n côté trop serré contre les autres pour être joint (%1 paires de triangles proches les uns des autres, là où un maillage de cette taille en permet %2)&#xa0;: le fichier est trop endommagé pour en reconstruire une pièce.</numerusform>
+            <numerusform>Le maillage STL est ouvert le long de %n côtés trop serrés les uns contre les autres pour être joints (%1 paires de triangles proches les uns des autres, là où un maillage de cette taille en permet %2)&#xa0;: le fichier est trop endommagé pour en reconstruire une pièce.</numerusform>
         </translation>
     </message>
 </context>

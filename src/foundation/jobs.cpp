@@ -81,6 +81,10 @@ public:
         const std::lock_guard<std::mutex> lock(m_mutex);
         reapEnded();
         try {
+            // The room first: a thread started before the list could grow would be destroyed
+            // joinable, which ends the program.
+            if (m_threads.size() == m_threads.capacity())
+                m_threads.reserve(std::max<std::size_t>(8, 2 * m_threads.size()));
             m_threads.emplace_back(std::thread(run), core);
         } catch (const std::system_error&) {
             return false;

@@ -183,7 +183,11 @@ MeshGrid::MeshGrid(const StlMesh& mesh, double reach, const std::vector<int>& on
                 addCell(work.slot, work.grid, work.index, m_listed.size());
             };
             stopped = stopped || (breaks && ++splits % 64 == 0 && breaks->UserBreak());
-            if (size <= kCellCapacity || work.depth >= kDeepest || stopped) {
+            // Splits given up cost their placements too: past twice the listings' bound in all,
+            // no split is tried.
+            const bool spent = m_placements > 2 * budget;
+            m_complete = m_complete && !(spent && size > kCellCapacity);
+            if (size <= kCellCapacity || work.depth >= kDeepest || stopped || spent) {
                 becomeCell();
                 continue;
             }
@@ -241,8 +245,8 @@ MeshGrid::MeshGrid(const StlMesh& mesh, double reach, const std::vector<int>& on
                 split.scale[i] = across[i] / (box.high[i] - box.low[i]);
             // The cells the triangle comes to, counted in their slots, where its box spans a few of
             // them, and the span of its box kept for the second pass; for a long triangle, its
-            // cells worked out into placedLong.
-            const auto placeByBox = [&](int t, std::uint64_t& span) {
+            // cells worked out into placedLong. Returns how many cells it comes to.
+            const auto placeByBox = [&](int t, std::uint64_t& span) -> std::size_t {
                 const Box b = boxOf(t);
                 int from[3], to[3], many = 1;
                 bool beyond = false; // the box reaches past the cell: it tells little of where the triangle lies in it
@@ -258,12 +262,13 @@ MeshGrid::MeshGrid(const StlMesh& mesh, double reach, const std::vector<int>& on
                     for (std::size_t i = 0; i < 3; ++i)
                         span |= std::uint64_t(from[i]) << (20 * i) | std::uint64_t(to[i]) << (20 * i + 10);
                     forCellsOf(span, [&](int c) { ++slot[c]; });
-                    return;
+                    return std::size_t(many);
                 }
                 span = kLongSpan;
                 // A long triangle only where its own shape comes, slab by slab: it passes a few
                 // cells of the thousands its box may span.
                 m_long[std::size_t(t)] = 1;
+                const std::size_t before = placedLong.size();
                 const auto& tri = mesh.triangles[std::size_t(t)];
                 Polygon whole;
                 whole.size = 3;
@@ -292,25 +297,29 @@ MeshGrid::MeshGrid(const StlMesh& mesh, double reach, const std::vector<int>& on
                             placedLong.emplace_back((x * across[1] + y) * across[2] + z, t);
                     }
                 }
+                return placedLong.size() - before;
             };
             placedLong.clear();
             OutOfMemory::resizeMapped(spans, size);
+            // Counted as they are placed: triangles lying on one another would each be placed in
+            // every cell their shape comes to before the split was found past the bound.
             std::size_t placed = 0;
-            for (std::size_t i = 0; i < size; ++i) {
+            bool beyond = false;
+            for (std::size_t i = 0; i < size && !beyond; ++i) {
                 const std::size_t before = placedLong.size();
-                placeByBox(at(i), spans[i]);
+                placed += placeByBox(at(i), spans[i]);
                 for (std::size_t k = before; k < placedLong.size(); ++k)
                     ++slot[placedLong[k].first];
+                beyond = listings + placed > budget + size || m_placements + placed > 2 * budget;
             }
+            m_placements += placed;
             int most = 0;
-            for (std::size_t c = 0; c < cells; ++c) {
-                placed += std::size_t(slot[c]);
+            for (std::size_t c = 0; c < cells && !beyond; ++c)
                 most = std::max(most, slot[c]);
-            }
             // A split that leaves some cell with every triangle parts nothing there (triangles
             // about one node); one past the bound is not made.
-            const bool parts = std::size_t(most) < size;
-            if (!parts || listings + placed - size > budget) {
+            const bool parts = beyond || std::size_t(most) < size;
+            if (!parts || beyond) {
                 m_complete = m_complete && !parts;
                 m_slots.resize(firstSlot);
                 becomeCell();

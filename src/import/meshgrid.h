@@ -35,6 +35,8 @@ public:
 
     // Whether every cell was split as far as its triangles asked; false when the bound stopped it.
     bool complete() const { return m_complete; }
+    // The filing's work: the cells it placed triangles in, in the splits it gave up too.
+    std::size_t placements() const { return m_placements; }
     std::size_t cellCount() const { return m_cellStart.size() - 1; }
     std::size_t listingCount() const { return m_listed.size(); }
     // Worked out when asked, from the grid the cell is a slot of.
@@ -100,4 +102,5 @@ private:
     std::vector<std::size_t> m_cellStart{0};
     std::vector<int> m_listed;
     bool m_complete = true;
+    std::size_t m_placements = 0;
 };

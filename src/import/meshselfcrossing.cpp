@@ -1,11 +1,11 @@
 #include "import/meshselfcrossing.h"
 #include "import/meshgrid.h"
 #include "import/meshpairscreen.h"
+#include "foundation/jobs.h"
 #include "foundation/outofmemory.h"
 #include "import/stlmesh.h"
 
 #include <Message_ProgressScope.hxx>
-#include <OSD_Parallel.hxx>
 
 #include <algorithm>
 #include <atomic>
@@ -13,8 +13,11 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <set>
+#include <stdexcept>
 #include <utility>
 
 namespace {
@@ -207,6 +210,41 @@ bool shareNode(const StlMesh& mesh, int a, int b)
 // size the cells' own lists take.
 constexpr std::size_t kPairsPerScreen = 1 << 10;
 
+// The pairs of triangles of two shells that a cell of the grid lists together, and the pairs of
+// shells they belong to, each counted up to most (past it, one more): where the triangles crowd
+// past what the search may try, any of them may cross. A pair listed by several cells counts in
+// each, as it would in the search.
+void countListedBetween(const std::vector<int>& component, const MeshGrid& grid, std::size_t most,
+                        MeshCrossings& crossings)
+{
+    std::set<std::pair<int, int>> shellPairs;
+    std::vector<int> shells, distinct;
+    std::size_t between = 0;
+    for (std::size_t c = 0; c < grid.cellCount() && between <= most; ++c) {
+        shells.clear();
+        for (const int* t = grid.begin(c); t != grid.end(c); ++t)
+            if (component[std::size_t(*t)] >= 0)
+                shells.push_back(component[std::size_t(*t)]);
+        std::sort(shells.begin(), shells.end());
+        distinct.clear();
+        std::size_t sameShell = 0;
+        for (std::size_t i = 0; i < shells.size();) {
+            std::size_t j = i + 1;
+            while (j < shells.size() && shells[j] == shells[i])
+                ++j;
+            sameShell += (j - i) * (j - i - 1) / 2;
+            distinct.push_back(shells[i]);
+            i = j;
+        }
+        between += shells.size() * (shells.size() - std::min<std::size_t>(shells.size(), 1)) / 2 - sameShell;
+        for (std::size_t i = 0; i < distinct.size() && shellPairs.size() <= most; ++i)
+            for (std::size_t j = i + 1; j < distinct.size() && shellPairs.size() <= most; ++j)
+                shellPairs.emplace(distinct[i], distinct[j]);
+    }
+    crossings.pairsBetween = std::min(between, most + 1);
+    crossings.shellPairs = std::min(shellPairs.size(), most + 1);
+}
+
 } // namespace
 
 std::vector<std::array<int, 3>> trianglesAcross(const StlMesh& mesh)
@@ -252,6 +290,8 @@ MeshCrossings findCrossings(const StlMesh& mesh, const std::vector<int>& compone
         pairs += grid.size(c) * (grid.size(c) - std::min<std::size_t>(grid.size(c), 1)) / 2;
     if (pairs > pairsPerTriangle * nt + (std::size_t(1) << 20)) {
         crossings.self = SelfCrossing::TooDense;
+        if (mostBetween > 0)
+            countListedBetween(component, grid, mostBetween, crossings);
         return crossings;
     }
     // The cell each node lies in: a pair sharing a node is tried there alone, which lists both.
@@ -261,8 +301,14 @@ MeshCrossings findCrossings(const StlMesh& mesh, const std::vector<int>& compone
         for (const int n : mesh.triangles[t])
             if (nodeCell[std::size_t(n)] < 0)
                 nodeCell[std::size_t(n)] = grid.cellAt(mesh.nodes[std::size_t(n)]);
-    std::atomic<bool> found{false}, cancelled{false};
+    std::atomic<bool> found{false};
+    bool cancelled = false;
     std::atomic<std::size_t> between{0};
+    // How many triangles of other shells cross each triangle: the booleans split a triangle along
+    // every one, and relate each two of them.
+    std::unique_ptr<std::atomic<int>[]> crossedBy;
+    if (mostBetween > 0)
+        crossedBy.reset(new std::atomic<int>[nt]());
     std::mutex shellPairsMutex;
     std::set<std::pair<int, int>> shellPairs;
     // Each listed triangle's corners (in the order it faces by) and plane, and its longest side:
@@ -359,6 +405,10 @@ MeshCrossings findCrossings(const StlMesh& mesh, const std::vector<int>& compone
                         continue;
                     if (sameShell)
                         return true;
+                    if (crossedBy) {
+                        ++crossedBy[std::size_t(a)];
+                        ++crossedBy[std::size_t(b)];
+                    }
                     if (++between <= mostBetween) {
                         const std::lock_guard<std::mutex> lock(shellPairsMutex);
                         shellPairs.insert(std::minmax(fa.shell, fb.shell));
@@ -370,31 +420,52 @@ MeshCrossings findCrossings(const StlMesh& mesh, const std::vector<int>& compone
         return false;
     };
     constexpr std::size_t kCellsPerBlock = 256;
-    const int blocks = int((cellCount + kCellsPerBlock - 1) / kCellsPerBlock);
-    const auto inBlock = [&](int block) {
-        if (found.load(std::memory_order_relaxed) || cancelled.load(std::memory_order_relaxed))
+    const std::size_t blocks = (cellCount + kCellsPerBlock - 1) / kCellsPerBlock;
+    const auto inBlock = [&](std::size_t block) {
+        if (found.load(std::memory_order_relaxed))
             return;
-        if (scope.UserBreak()) {
-            cancelled = true;
-            return;
-        }
-        const std::size_t last = std::min(cellCount, std::size_t(block + 1) * kCellsPerBlock);
+        const std::size_t last = std::min(cellCount, (block + 1) * kCellsPerBlock);
         Listed listed;
-        for (std::size_t cell = std::size_t(block) * kCellsPerBlock; cell < last; ++cell)
+        for (std::size_t cell = block * kCellsPerBlock; cell < last; ++cell)
             if (crossesIn(cell, listed)) {
                 found = true;
                 return;
             }
     };
-    // On OpenCASCADE's workers only where the pairs run to tens of millions: below, the workers
-    // cost more processor time than the wait they save (a third more on a sphere of 360,000
-    // triangles, for a tenth of a second).
-    if (pairs > (std::size_t(1) << 26))
-        OSD_Parallel::For(0, blocks, inBlock);
-    else
-        for (int block = 0; block < blocks && !found && !cancelled; ++block)
+    // Side by side only where the pairs run to tens of millions: below, the helpers cost more
+    // processor time than the wait they save (a third more on a sphere of 360,000 triangles, for
+    // a tenth of a second).
+    if (pairs > (std::size_t(1) << 26)) {
+        QString failure;
+        switch (Jobs::forEach(scope.Next(), "findCrossings", blocks,
+                              [&](std::size_t block, const Jobs::Stop& stop) {
+                                  if (!stop.requested())
+                                      inBlock(block);
+                              },
+                              nullptr, &failure)) {
+        case Jobs::Outcome::Done:
+            break;
+        case Jobs::Outcome::Cancelled:
+            cancelled = true;
+            break;
+        case Jobs::Outcome::OutOfMemory:
+            throw std::bad_alloc();
+        case Jobs::Outcome::Failed:
+            throw std::runtime_error(failure.toStdString());
+        }
+    } else {
+        for (std::size_t block = 0; block < blocks && !found; ++block) {
+            if (scope.UserBreak()) {
+                cancelled = true;
+                break;
+            }
             inBlock(block);
+        }
+    }
     crossings.pairsBetween = std::min(between.load(), mostBetween + 1);
+    if (crossedBy)
+        for (std::size_t t = 0; t < nt; ++t)
+            crossings.crossedSquared += std::size_t(crossedBy[t]) * std::size_t(crossedBy[t]);
     crossings.shellPairs = shellPairs.size();
     crossings.self = found ? SelfCrossing::Found
         : cancelled || scope.UserBreak() ? SelfCrossing::Cancelled

@@ -36,9 +36,13 @@ struct MeshCrossings
 {
     SelfCrossing self = SelfCrossing::None;
     // Asked for only: the pairs of triangles of two shells that cross, counted up to the bound
-    // given (past it, one more), and the pairs of shells they belong to.
+    // given (past it, one more), and the pairs of shells they belong to. TooDense: which of them
+    // cross is not known, and all that the grid lists together are counted alike.
     std::size_t pairsBetween = 0;
     std::size_t shellPairs = 0;
+    // Of those pairs counted, over every triangle, the square of how many cross it: the booleans'
+    // work on the triangles split along many others, which a few pairs can make.
+    std::size_t crossedSquared = 0;
 };
 
 // Whether two triangles of the same shell (component[t] numbers triangle t's shell) cross: each

@@ -41,6 +41,9 @@ struct Column
 
 // Splits of a column in doubt, at most.
 constexpr int kDeepest = 6;
+// Triangles tried against the columns, at most: so many a column, so many a triangle.
+constexpr long kWorkPerColumn = 64;
+constexpr long kWorkPerTriangle = 64;
 
 } // namespace
 
@@ -61,11 +64,18 @@ bool windingVolumeBounds(const StlMesh& mesh, WindingVolume& bounds, int cellsAc
         return true; // flat: encloses nothing
     const MeshGrid grid(mesh, 0.0);
     const MeshWinding winding(mesh, grid);
-    // Square columns, about cellsAcross² of them; as many again may be spent on splitting.
-    const double side = std::sqrt(sx * sy) / cellsAcross;
+    // Square columns, about cellsAcross² of them; as many again may be spent on splitting. A
+    // shadow far longer than wide takes longer columns: squares of its width made a 10 m by 1 µm
+    // part 5 s and 200 MB of columns, and a longer one ran out of memory.
+    const double across = double(cellsAcross);
+    const double side = std::max(std::sqrt(sx * sy) / across, std::max(sx, sy) / (across * across));
     const int nx = std::max(1, int(std::ceil(sx / side))), ny = std::max(1, int(std::ceil(sy / side)));
     long left = 4L * nx * ny;
+    // Each triangle a column holds is tried against it: triangles stacked over the whole shadow
+    // would be tried at every column.
+    const long most = kWorkPerColumn * left + kWorkPerTriangle * long(mesh.triangles.size());
     std::vector<Column> columns;
+    columns.reserve(std::size_t(nx) * std::size_t(ny));
     for (int i = 0; i < nx; ++i)
         for (int j = 0; j < ny; ++j)
             columns.push_back({lo[0] + sx * i / nx, lo[0] + sx * (i + 1) / nx, lo[1] + sy * j / ny,
@@ -87,6 +97,11 @@ bool windingVolumeBounds(const StlMesh& mesh, WindingVolume& bounds, int cellsAc
         columns.pop_back();
         --left;
         ++round;
+        ++bounds.columns;
+        if (bounds.work > most) {
+            doubtful += (hi[2] - lo[2]) * (col.x1 - col.x0) * (col.y1 - col.y0);
+            continue;
+        }
         MeshGrid::Box prism;
         prism.low = {col.x0, col.y0, lo[2]};
         prism.high = {col.x1, col.y1, hi[2]};
@@ -100,6 +115,7 @@ bool windingVolumeBounds(const StlMesh& mesh, WindingVolume& bounds, int cellsAc
                 if (stamp[std::size_t(*t)] == round)
                     continue;
                 stamp[std::size_t(*t)] = round;
+                ++bounds.work;
                 // The triangle's shadow against the column's: apart when one side of it keeps
                 // every corner of the column on its outer side or on it.
                 double area = 0.0;

@@ -2,8 +2,11 @@
 
 #include "import/meshwinding.h"
 #include "foundation/occutils.h"
+#include "foundation/outofmemory.h"
 
+#include <BOPAlgo_Alerts.hxx>
 #include <BOPAlgo_CellsBuilder.hxx>
+#include <BOPAlgo_PaveFiller.hxx>
 #include <BRepBndLib.hxx>
 #include <Message_ProgressScope.hxx>
 #include <BRepGProp.hxx>
@@ -193,8 +196,18 @@ Measure measureOf(const TopoDS_Shape& shape, bool withArea)
     return m;
 }
 
-// Pairs of faces of different solids whose boxes overlap, counted up to most (past it, most + 1).
-long facePairsThatMayMeet(const std::vector<TopoDS_Solid>& solids, long most)
+// What the booleans of a union take at their peak for each face of the solids: a ball of 4,000
+// or 20,000 triangles with a bar through it took 12.7 KB a face, their classifiers of the pieces
+// alone 3.2 KB.
+constexpr std::size_t kUnionBytesPerFace = std::size_t(16) << 10;
+
+struct Faces
+{
+    long count = 0;
+    long pairsThatMayMeet = 0; // of different solids, their boxes overlapping: up to most (past it, most + 1)
+};
+
+Faces facesOf(const std::vector<TopoDS_Solid>& solids, long most)
 {
     struct Face
     {
@@ -214,42 +227,98 @@ long facePairsThatMayMeet(const std::vector<TopoDS_Solid>& solids, long most)
             faces.push_back(f);
         }
     std::sort(faces.begin(), faces.end(), [](const Face& a, const Face& b) { return a.low[0] < b.low[0]; });
-    long pairs = 0;
+    Faces counted;
+    counted.count = long(faces.size());
     for (std::size_t i = 0; i < faces.size(); ++i)
         for (std::size_t j = i + 1; j < faces.size() && faces[j].low[0] <= faces[i].high[0]; ++j) {
             const Face &a = faces[i], &b = faces[j];
             if (a.solid == b.solid || a.low[1] > b.high[1] || b.low[1] > a.high[1] || a.low[2] > b.high[2]
                 || b.low[2] > a.high[2])
                 continue;
-            if (++pairs > most)
-                return pairs;
+            if (++counted.pairsThatMayMeet > most)
+                return counted;
         }
-    return pairs;
+    return counted;
 }
+
+// OpenCASCADE's intersection of the arguments as its own Perform runs it, but for a shortage of
+// memory: caught there, it would read as an intersection that failed, and the union's failure
+// as a fact of the shells.
+class Intersection : public BOPAlgo_PaveFiller
+{
+public:
+    void Perform(const Message_ProgressRange& range) override
+    {
+        try {
+            PerformInternal(range);
+        } catch (const Standard_OutOfMemory&) {
+            throw;
+        } catch (const Standard_Failure&) {
+            AddError(new BOPAlgo_AlertIntersectionFailed);
+        }
+    }
+};
+
+// The cells builder, likewise for the split it makes of the intersection.
+class Cells : public BOPAlgo_CellsBuilder
+{
+protected:
+    void PerformInternal(const BOPAlgo_PaveFiller& intersection, const Message_ProgressRange& range) override
+    {
+        GetReport()->Clear();
+        try {
+            PerformInternal1(intersection, range);
+        } catch (const Standard_OutOfMemory&) {
+            throw;
+        } catch (const Standard_Failure&) {
+            AddError(new BOPAlgo_AlertBuilderFailed);
+        }
+    }
+};
 
 // One run of the cells builder; Failed when its pieces do not add up. Each shell's pieces must
 // fill what the shell itself encloses (the booleans dropping or doubling a piece shows there
 // first), and the result must hold what its kept pieces hold.
+// The intersection is held here, not by the builder: OpenCASCADE's own Perform loses it to an
+// exception that leaves it half made. Both go on every way out. Both run on this thread, where
+// the job that runs the import answers for Cancel, failures and memory.
 UnitedShells unitedOnce(const std::vector<TopoDS_Solid>& outward, const std::vector<int>& turns,
                         const std::vector<Measure>& shells, double fuzzy, const Message_ProgressRange& progress)
 {
     UnitedShells united;
     Message_ProgressScope scope(progress, nullptr, 4.0);
-    BOPAlgo_CellsBuilder cells;
     TopTools_ListOfShape arguments;
     for (const TopoDS_Solid& solid : outward)
         arguments.Append(solid);
-    cells.SetArguments(arguments);
-    cells.SetRunParallel(true);
+    Intersection intersection;
+    intersection.SetArguments(arguments);
+    intersection.SetRunParallel(false);
     if (fuzzy > 0.0)
-        cells.SetFuzzyValue(fuzzy);
-    cells.Perform(scope.Next(3.0));
+        intersection.SetFuzzyValue(fuzzy);
+    Cells cells;
+    cells.SetArguments(arguments);
+    cells.SetRunParallel(false);
+    // The solids come turned outward; OpenCASCADE's check of that builds a classifier of each,
+    // which loses what it built when memory runs out inside its own construction.
+    cells.SetCheckInverted(false);
+    // OpenCASCADE takes some failures of memory inside for failures of a pair of faces: a union
+    // that fails while memory is short failed for memory.
+    const auto failed = [&united] {
+        OutOfMemory::ensureHeadroom();
+        return united;
+    };
+    {
+        Message_ProgressScope splitting(scope.Next(3.0), nullptr, 10.0);
+        intersection.Perform(splitting.Next(9.0));
+        if (!splitting.UserBreak() && !intersection.HasErrors())
+            cells.PerformWithFiller(intersection, splitting.Next());
+    }
     if (scope.UserBreak()) {
         united.status = UnitedShells::Cancelled;
         return united;
     }
-    if (cells.HasErrors())
-        return united;
+    if (intersection.HasErrors() || cells.HasErrors())
+        return failed();
     // Which arguments hold each cell: the argument's pieces, or the argument itself when
     // nothing split it.
     TopTools_IndexedMapOfShape cellIndex;
@@ -278,7 +347,7 @@ UnitedShells unitedOnce(const std::vector<TopoDS_Solid>& outward, const std::vec
         const std::vector<int>& holding = holders[c];
         const double volume = measureOf(cellIndex(int(c) + 1), false).volume;
         if (!(volume > 0.0))
-            return united;
+            return failed();
         for (const int a : holding)
             filled[std::size_t(a)] += volume;
         const int winding = Winding::windingOf(holding, [&](int a) { return turns[std::size_t(a)]; });
@@ -301,23 +370,23 @@ UnitedShells unitedOnce(const std::vector<TopoDS_Solid>& outward, const std::vec
     };
     for (std::size_t a = 0; a < outward.size(); ++a)
         if (!agree(filled[a], shells[a].volume, shells[a].area))
-            return united;
+            return failed();
     if (taken.empty())
-        return united;
+        return failed();
     cells.RemoveInternalBoundaries();
     if (cells.HasErrors())
-        return united;
+        return failed();
     std::vector<TopoDS_Solid> solids;
     double found = 0.0;
     for (TopExp_Explorer ex(cells.Shape(), TopAbs_SOLID); ex.More(); ex.Next()) {
         solids.push_back(TopoDS::Solid(ex.Current()));
         const double volume = measureOf(ex.Current(), false).volume;
         if (!(volume > 0.0))
-            return united;
+            return failed();
         found += volume;
     }
     if (!agree(found, kept, 0.0))
-        return united;
+        return failed();
     united.status = UnitedShells::Done;
     united.shape = solidOrCompound(solids);
     united.bothSigns = positive && negative;
@@ -332,11 +401,15 @@ UnitedShells unitedByWinding(const std::vector<TopoDS_Solid>& outward, const std
     UnitedShells united;
     try {
         Message_ProgressScope scope(progress, nullptr, fuzzy > 0.0 ? 2.0 : 1.0);
-        united.facePairs = facePairsThatMayMeet(outward, mostFacePairs);
+        const Faces faces = facesOf(outward, mostFacePairs);
+        united.facePairs = faces.pairsThatMayMeet;
         if (united.facePairs > mostFacePairs) {
             united.status = UnitedShells::TooLarge;
             return united;
         }
+        // A shortage shows here, before the booleans allocate: inside them, OpenCASCADE takes
+        // some for failures of the shells, and loses what it built at others.
+        OutOfMemory::ensureHeadroom(std::size_t(faces.count) * kUnionBytesPerFace);
         std::vector<Measure> shells;
         for (const TopoDS_Solid& solid : outward)
             shells.push_back(measureOf(solid, fuzzy > 0.0));

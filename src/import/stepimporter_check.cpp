@@ -16,6 +16,7 @@
 #include <TCollection_AsciiString.hxx>
 
 #include <algorithm>
+#include <climits>
 #include <new>
 #include <string>
 
@@ -185,6 +186,9 @@ std::vector<std::int64_t> entitiesOnCycle(const StepScan& scan, const EntityInde
     return {};
 }
 
+// The entities of a cycle a refusal names.
+constexpr std::size_t kCycleNamed = 6;
+
 // The transfer recurses into an assembly's components, with their placements: 8 MB of stack,
 // a thread's usual, overflowed between 3,600 and 4,500 levels. No real assembly comes near this.
 constexpr size_t kDeepestAssembly = 1000;
@@ -266,12 +270,18 @@ void judge(const StepScan& scan, bool inRange, StepFileCheck& check)
         return;
     }
     if (!cycle.empty()) {
+        // A few are named: a cycle of 200,000 entities made a message of 1.8 million characters.
         QStringList names;
-        for (const std::int64_t entity : cycle)
-            names << QStringLiteral("#%1").arg(entity);
+        for (std::size_t i = 0; i < std::min(cycle.size(), kCycleNamed); ++i)
+            names << QStringLiteral("#%1").arg(cycle[i]);
         check.fault = StepFileCheck::Cycle;
-        check.reason = StepImporter::tr("The STEP file is damaged: entities %1 lead back to one another in a cycle.")
-                           .arg(names.join(QStringLiteral(", ")));
+        check.reason = cycle.size() <= kCycleNamed
+            ? StepImporter::tr("The STEP file is damaged: entities %1 lead back to one another in a cycle.")
+                  .arg(names.join(QStringLiteral(", ")))
+            : StepImporter::tr("The STEP file is damaged: %n entities lead back to one another in a cycle, the first of "
+                               "them %1.",
+                               nullptr, int(std::min<std::size_t>(cycle.size(), INT_MAX)))
+                  .arg(names.join(QStringLiteral(", ")));
         return;
     }
     if (const size_t levels = deepestAssembly(scan, graph); levels > kDeepestAssembly) {

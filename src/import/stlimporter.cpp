@@ -142,6 +142,11 @@ static void finish(StlImportResult& result)
             "The surface of the STL mesh passes through itself: its faces enclose other than what a slicer "
             "prints, and no solid can be made of them as they are. The part holds no solid: the exports write "
             "it as an open part.");
+    } else if (result.shellsUncombined && result.unitedShellPairs > 0) {
+        result.warning = StlImporter::tr(
+            "The closed shells of the STL mesh cross one another in too many places (%n pairs of shells) to be "
+            "united into one solid. The part holds no solid: the exports write it as an open part.",
+            nullptr, int(std::min<long>(result.unitedShellPairs, INT_MAX)));
     } else if (result.shellsUncombined && result.unitedFacePairs > 0) {
         result.warning = StlImporter::tr(
             "The closed shells of the STL mesh cross one another in too many places (%n pairs of faces) to be "
@@ -180,6 +185,12 @@ static void finish(StlImportResult& result)
     if (result.flatTriangleCount > 0)
         addNote(result.warning, StlImporter::tr("%n triangle(s) with their corners in a line (no area) were left out.",
                                                 nullptr, result.flatTriangleCount));
+    if (result.repeatedTriangleCount > 0)
+        addNote(result.warning, StlImporter::tr("%n triangle(s) repeating another on the same corners were left out; "
+                                                "the one kept counts as often as the file holds it.",
+                                                nullptr, result.repeatedTriangleCount));
+    if (result.unusableFacetCount > 0)
+        addNote(result.warning, unusableFacetsNote(result));
     result.ok = !result.shape.IsNull();
 }
 
@@ -241,7 +252,8 @@ static StlImportResult importDirect(const QString& path, double sewingTolerance,
     {
         Message_ProgressScope weld(scope.Next(), StlStage::kWeld, 1.0);
         weld.Show();
-        weldStlMesh(mesh, tolerance, weld.Next());
+        if (weldStlMesh(mesh, tolerance, weld.Next()).mergedNodes > 0)
+            result.repeatedTriangleCount += leaveOutRepeats(mesh); // nodes merged may make triangles repeat
     }
     if (scope.UserBreak())
         return result;
@@ -272,6 +284,7 @@ static StlImportResult importDirect(const QString& path, double sewingTolerance,
     result.throughItself = direct.throughItself;
     result.shellsUncombined = direct.notUnited;
     result.unitedFacePairs = direct.facePairs;
+    result.unitedShellPairs = direct.shellPairs;
     result.crossingUnchecked = direct.crossingUnknown;
     result.voidOutside = direct.voidOutside;
     result.copiedShellCount = direct.copies;

@@ -5,6 +5,7 @@
 #include <Message_ProgressScope.hxx>
 
 #include <QFile>
+#include <QStringList>
 #include <QtEndian>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,30 +21,26 @@
 namespace {
 
 constexpr double kZero = 1e-7;
-// No printable part reaches a kilometre from its origin; a point that far is damage, and
-// it would blow the mesh's extent up for every later step.
-constexpr double kFarAway = 1e6;
 constexpr qint64 kBinaryHeaderSize = 84;
 constexpr qint64 kBinaryFacetSize = 50;
-// Files are taken for text when shorter than one binary facet or when their first bytes are all
-// printable, as OpenCASCADE's reader and most tools take them.
+// The bytes a file's layout is told by: a binary file's header and first facet.
 constexpr qint64 kFormatProbeSize = kBinaryHeaderSize + kBinaryFacetSize;
 constexpr qint64 kBlockSize = qint64(1) << 16;
 // No line of an STL file comes near this; a longer one is damage, and is not held whole.
 constexpr std::size_t kLongestLine = std::size_t(1) << 20;
 
-bool looksAscii(const QByteArray& head, qint64 fileSize)
+bool isBlank(char c)
 {
-    if (fileSize < kFormatProbeSize)
-        return true;
-    return std::all_of(head.begin(), head.end(), [](char c) { return static_cast<unsigned char>(c) <= '~'; });
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
 }
 
+// Bytes no text holds. Those past ASCII are let be: a solid's name may be written in UTF-8. A
+// binary file of fewer than 2^24 triangles holds one in its count, whatever its header says.
 bool hasControlBytes(const QByteArray& bytes)
 {
     return std::any_of(bytes.begin(), bytes.end(), [](char c) {
         const auto u = static_cast<unsigned char>(c);
-        return u > '~' || (u < 0x20 && u != '\t' && u != '\n' && u != '\r');
+        return u == 0x7f || (u < 0x20 && !isBlank(c));
     });
 }
 
@@ -57,8 +55,8 @@ StlLayout layoutOf(const QString& path, QFile& file, qint64 size, QString& error
         return StlLayout::Invalid;
     }
     const QByteArray head = file.read(kFormatProbeSize);
-    const bool printable = looksAscii(head, size);
     const bool startsAsAscii = head.trimmed().toLower().startsWith("solid");
+    const bool text = startsAsAscii && !hasControlBytes(head);
 
     quint32 announced = 0;
     bool binaryLayout = false;
@@ -66,7 +64,7 @@ StlLayout layoutOf(const QString& path, QFile& file, qint64 size, QString& error
         announced = qFromLittleEndian<quint32>(head.constData() + 80);
         binaryLayout = kBinaryHeaderSize + kBinaryFacetSize * qint64(announced) == size;
     }
-    if (startsAsAscii && printable) {
+    if (text) {
         const qint64 tail = 1024;
         file.seek(std::max<qint64>(0, size - tail));
         if (file.read(std::min(tail, size)).toLower().contains("endsolid"))
@@ -190,15 +188,25 @@ private:
     std::vector<int> m_slots;
 };
 
-// What the file holds, in the file's order: triangles whose corners are three points.
+// What the file holds, in the file's order: triangles whose corners are three points. A facet
+// with a point that is no number, or that no printable part reaches, is damage that would blow
+// the mesh's extent up for every later step: it is left out and named.
 struct ReadTriangles
 {
-    explicit ReadTriangles(StlMesh& mesh, std::size_t expected) : nodes(mesh, 3 * expected / 6), mesh(mesh)
+    ReadTriangles(StlMesh& mesh, std::size_t expected, StlImportResult& result)
+        : nodes(mesh, 3 * expected / 6), mesh(mesh), result(result)
     {
         mesh.triangles.reserve(expected);
     }
     void add(const double corner[9])
     {
+        ++facets;
+        if (!std::all_of(corner, corner + 9, [](double v) { return std::abs(v) <= kStlFarAway; })) {
+            if (result.unusableFacets.size() < kUnusableFacetsNamed)
+                result.unusableFacets.push_back(facets);
+            ++result.unusableFacetCount;
+            return;
+        }
         const int a = nodes.node(corner[0], corner[1], corner[2]);
         const int b = nodes.node(corner[3], corner[4], corner[5]);
         const int c = nodes.node(corner[6], corner[7], corner[8]);
@@ -209,12 +217,9 @@ struct ReadTriangles
 
     NodeTable nodes;
     StlMesh& mesh;
+    StlImportResult& result;
+    qint64 facets = 0;
 };
-
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
 
 // The line's words, one at a time.
 class Words
@@ -250,12 +255,46 @@ bool is(std::string_view word, std::string_view keyword)
                       [](char a, char b) { return (a >= 'A' && a <= 'Z' ? char(a - 'A' + 'a') : a) == b; });
 }
 
+// A number past the double's range, as the slicer reads it: 0 when it is tiny, infinite when it is
+// huge, with its sign. The word is a well-formed number.
+double beyondRange(std::string_view word)
+{
+    const bool negative = word.front() == '-';
+    if (negative)
+        word.remove_prefix(1);
+    const std::size_t e = word.find_first_of("eE");
+    long long exponent = 0;
+    if (e != std::string_view::npos) {
+        std::string_view power = word.substr(e + 1);
+        if (!power.empty() && power.front() == '+')
+            power.remove_prefix(1);
+        if (std::from_chars(power.data(), power.data() + power.size(), exponent).ec != std::errc())
+            exponent = power.front() == '-' ? -(1LL << 60) : (1LL << 60); // its digits alone pass a long long
+    }
+    const std::string_view digits = word.substr(0, e);
+    const std::string_view whole = digits.substr(0, digits.find('.'));
+    const std::string_view fraction = whole.size() < digits.size() ? digits.substr(whole.size() + 1) : std::string_view();
+    // The power of ten of the first digit that is not 0.
+    long long magnitude = exponent;
+    if (const std::size_t lead = whole.find_first_not_of('0'); lead != std::string_view::npos)
+        magnitude += (long long)(whole.size() - lead) - 1;
+    else
+        magnitude -= (long long)std::min(fraction.find_first_not_of('0'), fraction.size()) + 1;
+    const double value = magnitude < 0 ? 0.0 : std::numeric_limits<double>::infinity();
+    return negative ? -value : value;
+}
+
 bool number(std::string_view word, double& value)
 {
     if (!word.empty() && word.front() == '+')
         word.remove_prefix(1);
-    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
-    return error == std::errc() && end == word.data() + word.size();
+    const char* const end = word.data() + word.size();
+    const auto [stop, error] = std::from_chars(word.data(), end, value);
+    if (stop != end)
+        return false;
+    if (error == std::errc::result_out_of_range)
+        value = beyondRange(word);
+    return error == std::errc() || error == std::errc::result_out_of_range;
 }
 
 // Reads the text file's every solid, line by line: each facet its normal line, an outer loop of
@@ -331,19 +370,29 @@ bool readAscii(const QString& path, OpenedBytes& bytes, ReadTriangles& read, QSt
         return damaged();
     };
 
+    // Lines end in LF, CR LF or CR alone, as the slicer reads them.
+    bool afterCr = false; // a LF right after a CR ends no other line
     std::string_view block;
     while (bytes.next(block)) {
         for (;;) {
-            const std::size_t end = block.find('\n');
-            const std::size_t length = carried.size() + std::min(end, block.size());
+            if (afterCr && !block.empty()) {
+                if (block.front() == '\n')
+                    block.remove_prefix(1);
+                afterCr = false;
+            }
+            const std::size_t end =
+                std::size_t(std::find_if(block.begin(), block.end(), [](char c) { return c == '\n' || c == '\r'; })
+                            - block.begin());
+            const std::size_t length = carried.size() + end;
             if (length > kLongestLine) {
                 ++lineNumber;
                 return damaged();
             }
-            if (end == std::string_view::npos) {
+            if (end == block.size()) {
                 carried.append(block);
                 break;
             }
+            afterCr = block[end] == '\r';
             if (!carried.empty()) {
                 carried.append(block.substr(0, end));
                 if (!take(carried))
@@ -427,7 +476,7 @@ bool readStlMesh(const QString& path, StlImportResult& result, StlMesh& mesh, co
         const bool binary = layout == StlLayout::Binary;
         const qint64 from = binary ? kBinaryHeaderSize : 0;
         // About a quarter of a kilobyte of text a facet.
-        ReadTriangles read(mesh, std::size_t((opened.size - from) / (binary ? kBinaryFacetSize : 256)));
+        ReadTriangles read(mesh, std::size_t((opened.size - from) / (binary ? kBinaryFacetSize : 256)), result);
         OpenedBytes bytes(file, from, opened.size, stage.Next(3.0));
         const bool whole = binary ? readBinary(bytes, read) : readAscii(path, bytes, read, result.error);
         if (bytes.changed()) {
@@ -439,7 +488,7 @@ bool readStlMesh(const QString& path, StlImportResult& result, StlMesh& mesh, co
         if (!whole)
             return false; // damaged, with its reason, or cancelled
     }
-    if (mesh.triangles.empty()) {
+    if (mesh.triangles.empty() && result.unusableFacetCount == 0) {
         result.error = StlImporter::tr("The STL file contains no usable triangle.");
         return false;
     }
@@ -457,8 +506,7 @@ bool readStlMesh(const QString& path, StlImportResult& result, StlMesh& mesh, co
         const double d12 = (p2 - p1).Modulus();
         const double d23 = (p3 - p2).Modulus();
         const double d31 = (p1 - p3).Modulus();
-        // Non-finite coordinates come from damaged files; no face can be built on them.
-        if (!(d12 >= kZero) || !(d23 >= kZero) || !(d31 >= kZero) || !std::isfinite(d12 + d23 + d31))
+        if (!(d12 >= kZero) || !(d23 >= kZero) || !(d31 >= kZero))
             continue;
         // Corners in a line: a face without area, on which sewing recurses for minutes and
         // which could close a "solid" of no volume. Its height over the longest side tells.
@@ -466,26 +514,32 @@ bool readStlMesh(const QString& path, StlImportResult& result, StlMesh& mesh, co
             ++result.flatTriangleCount;
             continue;
         }
-        for (const gp_XYZ* p : {&p1, &p2, &p3}) {
-            const double distance = std::max({std::abs(p->X()), std::abs(p->Y()), std::abs(p->Z())});
-            if (distance > kFarAway) {
-                result.error = StlImporter::tr("The STL file is damaged: facet %1 has a point %2 mm away from the "
-                                               "origin, too far for a printable part.")
-                                   .arg(i + 1)
-                                   .arg(distance, 0, 'g', 3);
-                return false;
-            }
-        }
         mesh.triangles[kept++] = n;
     }
     mesh.triangles.resize(kept);
+    result.repeatedTriangleCount += leaveOutRepeats(mesh);
     if (mesh.triangles.empty()) {
         result.error = result.flatTriangleCount > 0
             ? StlImporter::tr("No non-degenerate triangle in the STL: %n triangle(s) with their corners in a line "
                               "were left out.",
                               nullptr, result.flatTriangleCount)
             : StlImporter::tr("No non-degenerate triangle in the STL.");
+        if (result.unusableFacetCount > 0)
+            result.error += QLatin1Char(' ') + unusableFacetsNote(result);
         return false;
     }
     return true;
+}
+
+QString unusableFacetsNote(const StlImportResult& result)
+{
+    QStringList numbers;
+    for (const qint64 facet : result.unusableFacets)
+        numbers << QString::number(facet);
+    if (result.unusableFacetCount > int(result.unusableFacets.size()))
+        numbers << QStringLiteral("…");
+    return StlImporter::tr("%n facet(s) with a point that is not a number or lies more than a kilometre from the origin "
+                           "were left out: number(s) %1 in the file.",
+                           nullptr, result.unusableFacetCount)
+        .arg(numbers.join(QStringLiteral(", ")));
 }

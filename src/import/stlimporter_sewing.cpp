@@ -22,31 +22,74 @@
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
 #include <TopoDS_Shell.hxx>
+#include <TColStd_Array1OfBoolean.hxx>
+#include <TColStd_Array1OfReal.hxx>
+#include <TColgp_Array1OfPnt.hxx>
+#include <TColStd_SequenceOfReal.hxx>
+#include <TopTools_SequenceOfShape.hxx>
 
 #include <algorithm>
 #include <climits>
 #include <exception>
-#include <map>
 #include <memory>
 #include <numeric>
 #include <vector>
 
 namespace {
 
+// The sewing's work as it runs, against what the mesh's size allows: held against one another by
+// the dozen, sections lying on one another make its search for the nearest recurse through their
+// every order, for hours, and it asks nobody whether to stop meanwhile.
+struct SewingSpent
+{
+    long comparisons = 0;
+    long most = 0;
+};
+
+// Thrown through the sewing to end it where it stands: past its bound, or on Cancel.
+struct SewingStopped
+{
+    bool cancelled;
+};
+
 // OpenCASCADE's own assembly of the sewn faces into shells (BRepTools_Quilt) grows with the
 // square of an open mesh's size and never asks whether to stop: minutes on 100,000 triangles,
 // deaf to Cancel. Here the faces are joined through the edges sewing made common, each face
-// turned to run every such edge against its neighbour, and Cancel is asked as it goes.
+// turned to run every such edge against its neighbour, and Cancel is asked as it goes. The
+// sections it compares are counted, and Cancel asked, at each comparison.
 class ShellSewing : public BRepBuilderAPI_Sewing
 {
 public:
     // breaks: asked whether to stop.
-    ShellSewing(double tolerance, const Message_ProgressScope& breaks)
-        : BRepBuilderAPI_Sewing(tolerance, true, true, true, false), m_breaks(breaks)
+    ShellSewing(double tolerance, const Message_ProgressScope& breaks, SewingSpent& spent)
+        : BRepBuilderAPI_Sewing(tolerance, true, true, true, false), m_breaks(breaks), m_spent(spent)
     {
     }
 
 protected:
+    void EvaluateAngulars(TopTools_SequenceOfShape& sections, TColStd_Array1OfBoolean& forward,
+                          TColStd_Array1OfReal& angles, const Standard_Integer reference) const override
+    {
+        spend(sections.Length());
+        BRepBuilderAPI_Sewing::EvaluateAngulars(sections, forward, angles, reference);
+    }
+    void EvaluateDistances(TopTools_SequenceOfShape& sections, TColStd_Array1OfBoolean& forward,
+                           TColStd_Array1OfReal& distances, TColStd_Array1OfReal& lengths,
+                           TColStd_Array1OfReal& nearest, const Standard_Integer reference) const override
+    {
+        spend(sections.Length());
+        BRepBuilderAPI_Sewing::EvaluateDistances(sections, forward, distances, lengths, nearest, reference);
+    }
+    void CreateCuttingNodes(const TopTools_IndexedMapOfShape& vertices, const TopoDS_Shape& bound,
+                            const TopoDS_Shape& first, const TopoDS_Shape& last, const TColStd_Array1OfReal& distances,
+                            const TColStd_Array1OfReal& parameters, const TColgp_Array1OfPnt& points,
+                            TopTools_SequenceOfShape& nodes, TColStd_SequenceOfReal& nodeParameters) override
+    {
+        spend(points.Length());
+        BRepBuilderAPI_Sewing::CreateCuttingNodes(vertices, bound, first, last, distances, parameters, points, nodes,
+                                                  nodeParameters);
+    }
+
     void CreateSewedShape() override
     {
         mySewedShape.Nullify();
@@ -133,47 +176,31 @@ private:
         return false;
     }
 
-    const Message_ProgressScope& m_breaks;
-};
+    void spend(int compared) const
+    {
+        m_spent.comparisons += compared;
+        if (m_spent.comparisons > m_spent.most)
+            throw SewingStopped{false};
+        if (m_breaks.UserBreak())
+            throw SewingStopped{true};
+    }
 
-// The triangles grouped by the sides they share: the closed shells of a mesh whose shells
-// only touch one another come out one group each.
-std::vector<int> sideGroups(const StlMesh& mesh, int& count)
-{
-    std::vector<int> parent(mesh.triangles.size());
-    std::iota(parent.begin(), parent.end(), 0);
-    const auto root = [&parent](int t) {
-        while (parent[std::size_t(t)] != t)
-            t = parent[std::size_t(t)] = parent[std::size_t(parent[std::size_t(t)])];
-        return t;
-    };
-    std::map<std::pair<int, int>, int> firstOnSide;
-    for (std::size_t t = 0; t < mesh.triangles.size(); ++t)
-        for (int k = 0; k < 3; ++k) {
-            const int a = mesh.triangles[t][std::size_t(k)], b = mesh.triangles[t][std::size_t((k + 1) % 3)];
-            const auto [it, first] = firstOnSide.emplace(std::make_pair(std::min(a, b), std::max(a, b)), int(t));
-            if (!first)
-                parent[std::size_t(root(int(t)))] = root(it->second);
-        }
-    std::vector<int> group(mesh.triangles.size());
-    std::map<int, int> numbers;
-    for (std::size_t t = 0; t < group.size(); ++t)
-        group[t] = numbers.emplace(root(int(t)), int(numbers.size())).first->second;
-    count = int(numbers.size());
-    return group;
-}
+    const Message_ProgressScope& m_breaks;
+    SewingSpent& m_spent;
+};
 
 // Each group sewn on its own: sewing them together would join shells that touch into one and
 // turn one to face as the other, losing which way the file meant it. Null unless every group
 // closes.
-TopoDS_Shape sewnApart(const std::vector<TopoDS_Compound>& groups, double tolerance, const Message_ProgressRange& progress)
+TopoDS_Shape sewnApart(const std::vector<TopoDS_Compound>& groups, double tolerance, SewingSpent& spent,
+                       const Message_ProgressRange& progress)
 {
     Message_ProgressScope scope(progress, nullptr, double(groups.size()));
     BRep_Builder builder;
     TopoDS_Compound shells;
     builder.MakeCompound(shells);
     for (const TopoDS_Compound& group : groups) {
-        ShellSewing sewing(tolerance, scope);
+        ShellSewing sewing(tolerance, scope, spent);
         sewing.Add(group);
         sewing.Perform(scope.Next());
         if (scope.UserBreak() || sewing.NbFreeEdges() > 0 || sewing.SewedShape().IsNull())
@@ -201,47 +228,73 @@ bool asTheMeshMeans(const StlMesh& mesh, const SewnSolids& solids, double tolera
     return built >= expected.low && built <= expected.high;
 }
 
-// The sewing itself, on its own copies: it runs on a thread that the caller stops waiting for on
-// Cancel, so it answers to its own progress only.
-// Sides of an open mesh lying loose (used by one triangle, or by more than two) that sewing
-// compares with one another: those of the triangles a cell of the grid lists together, within
-// the tolerance. Past this many a loose side, the mesh is a heap of triangles rather than a
-// part with holes (a part's open meshes come to about 14).
-constexpr std::size_t kMostSewingPairsPerSide = 64;
-
 // Whether joining the loose sides stays within a work the mesh's size allows: sewing compares
 // loose sides lying near one another, and a heap of triangles crossing one another makes that
-// grow with the square of their number. Counts the loose sides.
-bool sewingBounded(const StlMesh& mesh, double tolerance, std::size_t& looseSides)
+// grow with the square of their number. Counts the loose sides, and the pairs of triangles with
+// loose sides that the cells of a grid list together.
+StlSewingWork sewingWorkBefore(const StlMesh& mesh, double tolerance)
 {
+    StlSewingWork work;
     const std::vector<std::array<int, 3>> across = trianglesAcross(mesh);
     std::vector<int> loose;
-    looseSides = 0;
     for (std::size_t t = 0; t < mesh.triangles.size(); ++t) {
-        const std::size_t sides = std::size_t(std::count(across[t].begin(), across[t].end(), -1));
-        looseSides += sides;
+        const long sides = long(std::count(across[t].begin(), across[t].end(), -1));
+        work.looseSides += sides;
         if (sides > 0)
             loose.push_back(int(t));
     }
     if (loose.empty())
-        return true;
-    const MeshGrid grid(mesh, tolerance, loose);
-    std::size_t pairs = 0;
+        return work;
+    // Listed a few times each at most: a heap of a million triangles would otherwise take
+    // seconds to file before it was found too crowded.
+    const MeshGrid grid(mesh, tolerance, loose, 16);
     for (std::size_t c = 0; c < grid.cellCount(); ++c)
-        pairs += grid.size(c) * (grid.size(c) - 1) / 2;
-    return pairs <= kMostSewingPairsPerSide * looseSides + (std::size_t(1) << 20);
+        work.nearPairs += long(grid.size(c) * (grid.size(c) - 1) / 2);
+    work.refused = work.nearPairs > StlSewingWork::mostNearPairs(work.looseSides);
+    return work;
 }
 
-bool sewAlone(const StlMesh& mesh, double tolerance, StlImportResult& result, const Message_ProgressRange& progress)
+// Why the mesh was not sewn, with what was counted and what the mesh's size allows.
+QString sewingRefusal(const StlSewingWork& work, long triangles)
+{
+    const int sides = int(std::min<long>(work.looseSides, INT_MAX));
+    if (work.comparisons > 0)
+        return StlImporter::tr("The STL mesh is open along %n side(s) lying on one another so often that joining them "
+                               "was stopped after %1 comparisons of sides, more than a mesh of this size allows (%2): "
+                               "the file is too damaged to rebuild a part from it.",
+                               nullptr, sides)
+            .arg(work.comparisons)
+            .arg(StlSewingWork::mostComparisons(triangles));
+    return StlImporter::tr("The STL mesh is open along %n side(s) crowded too closely together to be joined (%1 pairs "
+                           "of triangles lie near one another, where a mesh of this size allows %2): the file is too "
+                           "damaged to rebuild a part from it.",
+                           nullptr, sides)
+        .arg(work.nearPairs)
+        .arg(StlSewingWork::mostNearPairs(work.looseSides));
+}
+
+} // namespace
+
+// On its own copies: it runs on a thread that the caller stops waiting for on Cancel, so it
+// answers to its own progress only.
+bool sewStlFaces(const StlMesh& mesh, double tolerance, StlImportResult& result, const Message_ProgressRange& progress)
 {
     Message_ProgressScope scope(progress, nullptr, 11.0);
-    std::size_t looseSides = 0;
-    if (!sewingBounded(mesh, tolerance, looseSides)) {
-        result.error = StlImporter::tr("The STL mesh is open along %n side(s) crowded too closely together to be "
-                                       "joined: the file is too damaged to rebuild a part from it.",
-                                       nullptr, int(std::min<std::size_t>(looseSides, INT_MAX)));
+    result.sewing = sewingWorkBefore(mesh, tolerance);
+    if (result.sewing.refused) {
+        result.error = sewingRefusal(result.sewing, long(mesh.triangles.size()));
         return false;
     }
+    SewingSpent spent{0, StlSewingWork::mostComparisons(long(mesh.triangles.size()))};
+    // Past its bound or on Cancel, the sewing is ended where it stands.
+    const auto stopped = [&](const SewingStopped& stop) {
+        result.sewing.comparisons = spent.comparisons;
+        if (stop.cancelled)
+            return false;
+        result.sewing.refused = true;
+        result.error = sewingRefusal(result.sewing, long(mesh.triangles.size()));
+        return false;
+    };
     BRep_Builder builder;
     TopoDS_Compound faces;
     builder.MakeCompound(faces);
@@ -282,7 +335,9 @@ bool sewAlone(const StlMesh& mesh, double tolerance, StlImportResult& result, co
     const Message_ProgressRange apart = scope.Next(4.0);
     try {
         if (groups.size() > 1)
-            sewn = sewnApart(groups, tolerance, apart);
+            sewn = sewnApart(groups, tolerance, spent, apart);
+    } catch (const SewingStopped& stop) {
+        return stopped(stop);
     } catch (...) {
         sewn.Nullify(); // sewn together below
     }
@@ -293,18 +348,21 @@ bool sewAlone(const StlMesh& mesh, double tolerance, StlImportResult& result, co
     } else {
         try {
             Message_ProgressScope together(scope.Next(4.0), nullptr, 1.0);
-            ShellSewing sewing(tolerance, together);
+            ShellSewing sewing(tolerance, together, spent);
             sewing.Add(faces);
             sewing.Perform(together.Next());
             if (together.UserBreak())
                 return false;
             sewn = sewing.SewedShape();
             result.freeEdgeCount = sewing.NbFreeEdges();
+        } catch (const SewingStopped& stop) {
+            return stopped(stop);
         } catch (...) {
             result.error = StlImporter::tr("Face sewing failed: %1").arg(OccUtils::currentExceptionMessage());
             return false;
         }
     }
+    result.sewing.comparisons = spent.comparisons;
     if (sewn.IsNull()) {
         result.error = StlImporter::tr("Face sewing: null result.");
         return false;
@@ -346,8 +404,6 @@ bool sewAlone(const StlMesh& mesh, double tolerance, StlImportResult& result, co
     return true;
 }
 
-} // namespace
-
 bool sewStlMesh(const StlMesh& mesh, double tolerance, StlImportResult& result, const Message_ProgressRange& progress,
                 const StlSewing& sewing)
 {
@@ -367,7 +423,7 @@ bool sewStlMesh(const StlMesh& mesh, double tolerance, StlImportResult& result, 
     work->mesh = mesh;
     work->result = result;
     work->result.shape.Nullify(); // the sewing's to fill
-    const StlSewing sew = sewing ? sewing : StlSewing(sewAlone);
+    const StlSewing sew = sewing ? sewing : StlSewing(sewStlFaces);
     const bool finished = runAlone(stage.Next(), "StlImporter: sewing", [work, sew, tolerance](const Message_ProgressRange& own) {
         try {
             work->sewn = sew(work->mesh, tolerance, work->result, own);

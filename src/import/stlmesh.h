@@ -20,7 +20,34 @@ struct StlMesh
 {
     std::vector<gp_XYZ> nodes;                   // merged nodes of the file
     std::vector<std::array<int, 3>> triangles;   // non-degenerate triangles, file order, 0-based
+    // Per triangle, how often the file holds it, those run the other way taken off; empty when
+    // every triangle is held once. A shell repeated adds its turn as often to what it encloses.
+    std::vector<int> repeats;
 };
+
+// No printable part reaches a kilometre from its origin: a point that far is damage.
+inline constexpr double kStlFarAway = 1e6;
+// The facets left out for such a point, or one that is no number, that the import names.
+inline constexpr std::size_t kUnusableFacetsNamed = 5;
+
+// What the import says of those facets.
+QString unusableFacetsNote(const StlImportResult& result);
+
+// The triangles grouped by the sides they share (numbered from 0, count of them in count): the
+// closed shells of a mesh whose shells only touch one another come out one group each.
+std::vector<int> sideGroups(const StlMesh& mesh, int& count);
+
+// Where triangles sharing sides are repeated unequally (a box beside the same box with its top
+// pushed in share ten triangles), no shell holds them with one turn: there each triangle is
+// copied as often as it counts, into copies, for the shells to be built from. False, with copies
+// untouched, where every group of triangles sharing sides is repeated alike.
+bool copiesWhereRepeatsDiffer(const StlMesh& mesh, StlMesh& copies);
+
+// Leaves out every triangle that repeats another on the same three nodes and gives the one kept
+// their number, those run the other way taken off, so that every point keeps its winding. Where
+// they cancel out, one run each way is kept for the shell builder to tell. Returns how many were
+// left out.
+int leaveOutRepeats(StlMesh& mesh);
 
 // The import's stages, as named progress scopes: whatever shows the progress can tell them apart.
 namespace StlStage {
@@ -87,6 +114,11 @@ bool readStlMesh(const QString& path, StlImportResult& result, StlMesh& mesh,
 // to its own copies and ends soon once its progress asks it to stop.
 using StlSewing = std::function<bool(const StlMesh& mesh, double tolerance, StlImportResult& result,
                                      const Message_ProgressRange& progress)>;
+
+// The sewing itself, on this thread: what sewStlMesh runs alone unless given a stand-in. Cancel
+// is heard at each comparison of sides, and ends it with no error.
+bool sewStlFaces(const StlMesh& mesh, double tolerance, StlImportResult& result,
+                 const Message_ProgressRange& progress = {});
 
 // The straightforward construction: one planar face per triangle, sewn into shells, each
 // shell turned into an outward solid. Fills the shape (before healing), the solid, closed

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <climits>
 #include <limits>
+#include <numeric>
 #include <utility>
 
 namespace {
@@ -156,4 +158,141 @@ StlWeld weldStlMesh(StlMesh& mesh, double tolerance, const Message_ProgressRange
     }
     mesh.triangles.resize(kept);
     return weld;
+}
+
+int leaveOutRepeats(StlMesh& mesh)
+{
+    const std::size_t count = mesh.triangles.size();
+    struct Key
+    {
+        std::array<int, 3> nodes; // ascending
+        int triangle;
+    };
+    std::vector<Key> keys(count);
+    for (std::size_t t = 0; t < count; ++t) {
+        keys[t] = {mesh.triangles[t], int(t)};
+        std::sort(keys[t].nodes.begin(), keys[t].nodes.end());
+    }
+    std::sort(keys.begin(), keys.end(),
+              [](const Key& a, const Key& b) { return a.nodes != b.nodes ? a.nodes < b.nodes : a.triangle < b.triangle; });
+    // Whether the triangle runs its nodes in ascending order, turned round.
+    const auto ascending = [&mesh](int t) {
+        const auto& n = mesh.triangles[std::size_t(t)];
+        return (n[0] < n[1] && n[1] < n[2]) || (n[1] < n[2] && n[2] < n[0]) || (n[2] < n[0] && n[0] < n[1]);
+    };
+    const auto repeatsOf = [&mesh](int t) { return mesh.repeats.empty() ? 1 : mesh.repeats[std::size_t(t)]; };
+    std::vector<int> kept(count, 0); // how often each triangle kept stands for itself
+    int leftOut = 0;
+    for (std::size_t i = 0; i < count;) {
+        std::size_t j = i + 1;
+        while (j < count && keys[j].nodes == keys[i].nodes)
+            ++j;
+        int net = 0;
+        int firstUp = -1, firstDown = -1;
+        for (std::size_t k = i; k < j; ++k) {
+            const int t = keys[k].triangle;
+            const bool up = ascending(t);
+            net += up ? repeatsOf(t) : -repeatsOf(t);
+            int& first = up ? firstUp : firstDown;
+            if (first < 0)
+                first = t;
+        }
+        if (net > 0) {
+            kept[std::size_t(firstUp)] = net;
+        } else if (net < 0) {
+            kept[std::size_t(firstDown)] = -net;
+        } else {
+            kept[std::size_t(firstUp)] = 1;
+            kept[std::size_t(firstDown)] = 1;
+        }
+        leftOut += int(j - i) - (net == 0 ? 2 : 1);
+        i = j;
+    }
+    if (leftOut == 0 && std::all_of(kept.begin(), kept.end(), [](int n) { return n == 1; })) {
+        mesh.repeats.clear();
+        return 0;
+    }
+    std::size_t at = 0;
+    bool once = true;
+    for (std::size_t t = 0; t < count; ++t) {
+        if (kept[t] == 0)
+            continue;
+        mesh.triangles[at] = mesh.triangles[t];
+        kept[at++] = kept[t];
+        once = once && kept[t] == 1;
+    }
+    mesh.triangles.resize(at);
+    kept.resize(at);
+    if (once)
+        mesh.repeats.clear();
+    else
+        mesh.repeats = std::move(kept);
+    return leftOut;
+}
+
+std::vector<int> sideGroups(const StlMesh& mesh, int& count)
+{
+    const std::size_t triangles = mesh.triangles.size();
+    std::vector<int> parent(triangles);
+    std::iota(parent.begin(), parent.end(), 0);
+    const auto root = [&parent](int t) {
+        while (parent[std::size_t(t)] != t)
+            t = parent[std::size_t(t)] = parent[std::size_t(parent[std::size_t(t)])];
+        return t;
+    };
+    struct Side
+    {
+        int low, high, triangle;
+    };
+    std::vector<Side> sides;
+    sides.reserve(3 * triangles);
+    for (std::size_t t = 0; t < triangles; ++t)
+        for (std::size_t k = 0; k < 3; ++k) {
+            const int a = mesh.triangles[t][k], b = mesh.triangles[t][(k + 1) % 3];
+            sides.push_back({std::min(a, b), std::max(a, b), int(t)});
+        }
+    std::sort(sides.begin(), sides.end(), [](const Side& x, const Side& y) {
+        return x.low != y.low ? x.low < y.low : x.high != y.high ? x.high < y.high : x.triangle < y.triangle;
+    });
+    for (std::size_t i = 1; i < sides.size(); ++i)
+        if (sides[i].low == sides[i - 1].low && sides[i].high == sides[i - 1].high)
+            parent[std::size_t(root(sides[i].triangle))] = root(sides[i - 1].triangle);
+    // Numbered in the order of their first triangles.
+    std::vector<int> number(triangles, -1), group(triangles);
+    count = 0;
+    for (std::size_t t = 0; t < triangles; ++t) {
+        int& n = number[std::size_t(root(int(t)))];
+        if (n < 0)
+            n = count++;
+        group[t] = n;
+    }
+    return group;
+}
+
+bool copiesWhereRepeatsDiffer(const StlMesh& mesh, StlMesh& copies)
+{
+    if (mesh.repeats.empty())
+        return false;
+    int count = 0;
+    const std::vector<int> group = sideGroups(mesh, count);
+    std::vector<int> least(std::size_t(count), INT_MAX), most(std::size_t(count), 0);
+    for (std::size_t t = 0; t < group.size(); ++t) {
+        least[std::size_t(group[t])] = std::min(least[std::size_t(group[t])], mesh.repeats[t]);
+        most[std::size_t(group[t])] = std::max(most[std::size_t(group[t])], mesh.repeats[t]);
+    }
+    const auto unequal = [&](std::size_t t) { return least[std::size_t(group[t])] != most[std::size_t(group[t])]; };
+    bool any = false;
+    for (std::size_t t = 0; t < group.size() && !any; ++t)
+        any = unequal(t);
+    if (!any)
+        return false;
+    copies.nodes = mesh.nodes;
+    copies.triangles.clear();
+    copies.repeats.clear();
+    for (std::size_t t = 0; t < group.size(); ++t)
+        for (int k = 0; k < (unequal(t) ? mesh.repeats[t] : 1); ++k) {
+            copies.triangles.push_back(mesh.triangles[t]);
+            copies.repeats.push_back(unequal(t) ? 1 : mesh.repeats[t]);
+        }
+    return true;
 }

@@ -27,14 +27,14 @@
 #include <gp_Ax3.hxx>
 
 #include <Message_ProgressScope.hxx>
-#include <OSD_Parallel.hxx>
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <cstdint>
-#include <map>
 #include <memory>
+#include <new>
 #include <numeric>
 #include <set>
 #include <tuple>
@@ -134,9 +134,36 @@ struct FaceAudit
 };
 
 // Crossings between shells past which their union is not tried: 100 pairs of shells crossing
-// one another took 1.4 s and 72 MB, 400 took 21 s; a comb of 10,000 took 17 GB.
+// one another took 1.4 s and 72 MB, 400 took 21 s; a comb of 10,000 took 17 GB. Where the
+// triangles crowd past what the search for crossings may try, every pair listed together counts
+// as one that crosses: two teeth of 40,000 triangles crossing once went to 2.35 GB uncounted.
 constexpr std::size_t kMostCrossingShellPairs = 100;
 constexpr std::size_t kMostCrossingPairs = 20000;
+// The booleans relate every two lines that split one triangle: on the sum over the triangles of
+// the square of how many cross each, their time grows by about 2 µs a unit beyond their 0.7 ms a
+// face. Two teeth of 16,000 triangles crossing once, in 16,000 pairs, came to 34 million and
+// 85 s. The bound keeps that within a share of the rest, 64 a triangle and a second or two.
+constexpr std::size_t kMostCrossedSquaredPerTriangle = 64;
+constexpr std::size_t kMostCrossedSquared = std::size_t(1) << 20;
+
+// The union's size past its limits, as the caller is told it; none when within them.
+struct TooLarge
+{
+    long facePairs = 0;
+    long shellPairs = 0;
+    bool passed() const { return facePairs > 0 || shellPairs > 0; }
+};
+
+TooLarge tooLargeToUnite(const MeshCrossings& crossings, std::size_t triangles)
+{
+    // The count of shell pairs stops with the count of crossings: past that limit it says too little.
+    if (crossings.pairsBetween > kMostCrossingPairs
+        || crossings.crossedSquared > kMostCrossedSquaredPerTriangle * triangles + kMostCrossedSquared)
+        return {long(crossings.pairsBetween), 0};
+    if (crossings.shellPairs > kMostCrossingShellPairs)
+        return {0, long(crossings.shellPairs)};
+    return {};
+}
 
 constexpr double kSureDeviation = 1e-2;  // of the vertex tolerance
 constexpr double kSureSine = 1e-3;
@@ -180,10 +207,10 @@ public:
         m_result.crossingUnknown = crossings.self == SelfCrossing::TooDense;
         m_result.throughItself = crossings.self == SelfCrossing::Found;
         if (!m_result.throughItself)
-            placeShells(grid, crossings.pairsBetween > 0);
+            placeShells(grid, crossings.self != SelfCrossing::TooDense && crossings.pairsBetween > 0);
         // Shells crossing in many places split into cells whose number grows faster than theirs,
         // and so do the booleans' time and memory: past a bound the union is not tried.
-        const bool tooMany = crossings.pairsBetween > kMostCrossingPairs || crossings.shellPairs > kMostCrossingShellPairs;
+        m_tooLarge = tooLargeToUnite(crossings, m_mesh.triangles.size());
         if (stage.UserBreak())
             return {};
         // Only each edge's two nodes are needed from here on; the rest would sit beside the
@@ -197,7 +224,7 @@ public:
             if (m_component[t] >= 0)
                 for (const int n : m_mesh.triangles[t])
                     used[std::size_t(n)] = 1;
-        TopoDS_Shape shape = makeSolids(used, tooMany ? long(crossings.pairsBetween) : 0, stage.Next());
+        TopoDS_Shape shape = makeSolids(used, stage.Next());
         if (!shape.IsNull() && m_result.solid)
             m_result.valid = m_checkWhole ? OccUtils::isValidShape(shape) : checkDoubtfulFaces(stage.Next());
         if (stage.UserBreak()) {
@@ -548,9 +575,13 @@ private:
         for (std::size_t t = 0; t < nt; ++t)
             if (volume[std::size_t(m_component[t])] < 0.0)
                 m_flip[t] ^= 1;
+        // A shell the file repeats adds its turn as often as its least repeated triangle.
+        std::vector<int> repeats(std::size_t(m_componentCount), m_mesh.repeats.empty() ? 1 : INT_MAX);
+        for (std::size_t t = 0; t < nt && !m_mesh.repeats.empty(); ++t)
+            repeats[std::size_t(m_component[t])] = std::min(repeats[std::size_t(m_component[t])], m_mesh.repeats[t]);
         m_shellTurn.assign(std::size_t(m_componentCount), 1);
         for (std::size_t c = 0; c < volume.size(); ++c)
-            m_shellTurn[c] = Winding::turnOf(volume[c] < 0.0);
+            m_shellTurn[c] = Winding::turnOf(volume[c] < 0.0) * repeats[c];
         return true;
     }
 
@@ -563,8 +594,7 @@ private:
         char highNode = 0;
     };
 
-    // crossings: when above 0, the pairs of crossing triangles that make the union too large to try.
-    TopoDS_Shape makeSolids(const std::vector<char>& used, long crossings, const Message_ProgressRange& progress)
+    TopoDS_Shape makeSolids(const std::vector<char>& used, const Message_ProgressRange& progress)
     {
         const bool uniting = !m_result.throughItself && m_roles.meet;
         Message_ProgressScope scope(progress, nullptr, uniting ? 4.0 : 1.0);
@@ -684,11 +714,12 @@ private:
         for (const TopoDS_Shell& shell : shells)
             solids.push_back(solidsWithVoids({shell}, {kOwnSolid}).front());
         UnitedShells united;
-        if (crossings > 0) {
+        if (m_tooLarge.passed()) {
             united.status = UnitedShells::TooLarge;
-            united.facePairs = crossings;
         } else {
             united = unitedByWinding(solids, m_turn, m_tolerance, scope.Next(3.0));
+            if (united.status == UnitedShells::TooLarge)
+                m_tooLarge.facePairs = united.facePairs;
         }
         if (united.status == UnitedShells::Done) {
             m_result.voidOutside = united.bothSigns;
@@ -699,7 +730,10 @@ private:
         // No solid holds what the shells mean: they come as they are, and the caller says why.
         m_result.solid = false;
         m_result.notUnited = true;
-        m_result.facePairs = united.status == UnitedShells::TooLarge ? united.facePairs : 0;
+        if (united.status == UnitedShells::TooLarge) {
+            m_result.facePairs = m_tooLarge.facePairs;
+            m_result.shellPairs = m_tooLarge.shellPairs;
+        }
         return OccUtils::compoundOf(QList<TopoDS_Shape>(shells.begin(), shells.end()));
     }
 
@@ -783,32 +817,28 @@ private:
         }
     }
 
-    // The analyzer, face by face on OCCT's workers, where the numbers left a doubt.
+    // The analyzer, face by face side by side, where the numbers left a doubt. A face the
+    // analyzer fails on is not valid; a shortage of memory is no verdict on the faces.
     bool checkDoubtfulFaces(const Message_ProgressRange& progress) const
     {
         Message_ProgressScope stage(progress, StlStage::kShellCheck, 1.0);
         stage.Show();
+        constexpr std::size_t kFacesPerJob = 256;
         std::atomic<bool> valid{true};
-        std::atomic<bool> cancelled{false};
-        try {
-            OSD_Parallel::For(0, int(m_doubtful.size()), [&](int i) {
-                if (!valid.load(std::memory_order_relaxed) || cancelled.load(std::memory_order_relaxed))
-                    return;
-                if (stage.UserBreak()) {
-                    cancelled = true;
-                    return;
-                }
-                try {
-                    if (!BRepCheck_Analyzer(m_doubtful[std::size_t(i)], true, false).IsValid())
+        const Jobs::Outcome outcome = Jobs::forEach(
+            stage.Next(), "StlShellBuilder: face check", (m_doubtful.size() + kFacesPerJob - 1) / kFacesPerJob,
+            [&](std::size_t job, const Jobs::Stop& stop) {
+                const std::size_t end = std::min(m_doubtful.size(), (job + 1) * kFacesPerJob);
+                for (std::size_t i = job * kFacesPerJob; i < end && valid.load(std::memory_order_relaxed); ++i) {
+                    if (stop.requested())
+                        return;
+                    if (!BRepCheck_Analyzer(m_doubtful[i], true, false).IsValid())
                         valid = false;
-                } catch (...) {
-                    valid = false;
                 }
             });
-        } catch (...) {
-            return false;
-        }
-        return valid && !cancelled;
+        if (outcome == Jobs::Outcome::OutOfMemory)
+            throw std::bad_alloc();
+        return outcome == Jobs::Outcome::Done && valid;
     }
 
     const StlMesh& m_mesh;
@@ -831,19 +861,23 @@ private:
     bool m_checkWhole = false;
     std::vector<double> m_volume; // per shell: signed, as the file ran it
     StlShells m_result;
+    TooLarge m_tooLarge; // the union's size past its limits, counted before any boolean
     std::vector<TopoDS_Face> m_doubtful;
     const Message_ProgressScope* m_stage = nullptr;
 };
 
-// How many triangles use each side, by its node pair.
-std::map<std::pair<int, int>, int> sideUses(const StlMesh& mesh)
+// Every triangle's sides, by their node pairs, sorted: how many triangles use a side is how often
+// it stands there. A tree of a million sides took seconds to fill and to walk.
+std::vector<std::pair<int, int>> sideUses(const StlMesh& mesh)
 {
-    std::map<std::pair<int, int>, int> uses;
+    std::vector<std::pair<int, int>> uses;
+    uses.reserve(3 * mesh.triangles.size());
     for (const auto& tri : mesh.triangles)
         for (int k = 0; k < 3; ++k) {
             const int a = tri[std::size_t(k)], b = tri[std::size_t((k + 1) % 3)];
-            ++uses[{std::min(a, b), std::max(a, b)}];
+            uses.emplace_back(std::min(a, b), std::max(a, b));
         }
+    std::sort(uses.begin(), uses.end());
     return uses;
 }
 
@@ -873,11 +907,15 @@ bool withoutCancellingPairs(const StlMesh& mesh, StlMesh& kept)
     });
     std::vector<char> dropped(mesh.triangles.size(), 0);
     bool any = false;
-    std::map<std::pair<int, int>, int> uses;
+    std::vector<std::pair<int, int>> uses;
+    const auto usedPastTwice = [&](int a, int b) {
+        const auto [from, to] = std::equal_range(uses.begin(), uses.end(), std::make_pair(a, b));
+        return to - from > 2;
+    };
     const auto joinsOthers = [&](const std::array<int, 3>& n) {
         if (uses.empty())
             uses = sideUses(mesh);
-        return uses[{n[0], n[1]}] > 2 || uses[{n[1], n[2]}] > 2 || uses[{n[0], n[2]}] > 2;
+        return usedPastTwice(n[0], n[1]) || usedPastTwice(n[1], n[2]) || usedPastTwice(n[0], n[2]);
     };
     for (std::size_t i = 0; i < keys.size();) {
         std::size_t j = i;
@@ -901,8 +939,11 @@ bool withoutCancellingPairs(const StlMesh& mesh, StlMesh& kept)
         return false;
     kept.nodes = mesh.nodes;
     for (std::size_t t = 0; t < mesh.triangles.size(); ++t)
-        if (!dropped[t])
+        if (!dropped[t]) {
             kept.triangles.push_back(mesh.triangles[t]);
+            if (!mesh.repeats.empty())
+                kept.repeats.push_back(mesh.repeats[t]);
+        }
     return true;
 }
 
@@ -912,9 +953,11 @@ StlShells StlShellBuilder::build(const StlMesh& mesh, double tolerance, const Me
 {
     if (mesh.triangles.empty() || !(tolerance > 0.0))
         return {};
+    StlMesh copies;
+    const StlMesh& layered = copiesWhereRepeatsDiffer(mesh, copies) ? copies : mesh;
     StlMesh kept;
-    const bool whole = !withoutCancellingPairs(mesh, kept);
-    const StlMesh& used = whole ? mesh : kept;
+    const bool whole = !withoutCancellingPairs(layered, kept);
+    const StlMesh& used = whole ? layered : kept;
     if (used.triangles.empty())
         return {};
     return Builder(used, tolerance).run(progress);

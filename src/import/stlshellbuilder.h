@@ -22,7 +22,11 @@ struct StlShells
     bool valid = false;           // the OpenCASCADE analyzer's verdict on a solid
     bool throughItself = false;   // a shell passes through itself: no solid, the shells as they are
     bool notUnited = false;       // shells touch or cross and booleans could not unite them: no solid
-    long facePairs = 0;           // notUnited for its size: the pairs of faces that may meet
+    // notUnited for its size, counted before any boolean: the limit passed, and by how many. One
+    // of the two is above 0: the pairs of faces (triangles) that cross or may meet, or the pairs
+    // of shells they belong to.
+    long facePairs = 0;
+    long shellPairs = 0;
     bool crossingUnknown = false; // triangles crowd too densely to finish the check for the above
     bool voidOutside = false;     // material enclosed only by shells facing inward (a void past its body)
     int copies = 0;               // closed shells repeating another one, taken with it as one

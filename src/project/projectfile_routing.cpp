@@ -3,10 +3,11 @@
 #include "project/projectjson.h"
 #include "project/projectmanager.h"
 
+#include "foundation/jobs.h"
 #include "foundation/logging.h"
+#include "foundation/outofmemory.h"
 #include "model/designlimits.h"
 
-#include <OSD_Parallel.hxx>
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QSet>
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
 #include <tuple>
 #include <vector>
 #include <utility>
@@ -335,12 +337,29 @@ bool ProjectManager::readRoutes(const QJsonObject& root)
         if (!std::binary_search(nets.cbegin(), nets.cend(), route.netName))
             addLoadNote(tr("%1 is on net “%2”, which the netlist does not have: kept as it was saved")
                             .arg(name, route.netName));
-        // Each segment's solid stands alone: a track of thousands is built side by side. A
-        // segment without a solid is still kept.
+        // Each segment's solid stands alone: a track of thousands is built side by side, a
+        // helper for every 64 segments. A segment without a solid is still kept, but not for want
+        // of memory inside an open that refuses itself for it: a helper's guarded calls refuse
+        // then as this thread's would.
         RouteSegment* segments = route.segments.data();
-        OSD_Parallel::For(0, int(route.segments.size()),
-                          [segments](int i) { RoutingManager::buildSegmentShape(segments[i]); },
-                          route.segments.size() < 64);
+        const std::size_t count = std::size_t(route.segments.size());
+        if (count < 64) {
+            for (std::size_t i = 0; i < count; ++i)
+                RoutingManager::buildSegmentShape(segments[i]);
+        } else {
+            const bool refusesWhole = OutOfMemory::inScope();
+            Jobs::forEach(
+                Message_ProgressRange(), "readRoutes", count,
+                [segments, refusesWhole](std::size_t i, const Jobs::Stop& stop) {
+                    if (stop.requested())
+                        return;
+                    if (!refusesWhole)
+                        RoutingManager::buildSegmentShape(segments[i]);
+                    else if (!OutOfMemory::survive([&] { RoutingManager::buildSegmentShape(segments[i]); }))
+                        throw std::bad_alloc();
+                },
+                nullptr, nullptr, (count + 63) / 64);
+        }
         m_routingManager.addRoute(route);
     });
     std::sort(stored.begin(), stored.end(), [](const Stored& a, const Stored& b) {

@@ -3,6 +3,8 @@
 #include "foundation/jobs.h"
 #include "foundation/occutils.h"
 
+#include "allocationfailure.h"
+#include "childprocess.h"
 #include "testsupport.h"
 
 #include <Message_ProgressIndicator.hxx>
@@ -407,6 +409,36 @@ TEST(JobsShort, NoThreadToBeHadRunsTheJobHere)
             return jobThread == reports->caller ? 0 : 2; // 2: a thread was had after all
         };
         EXPECT_EXIT(TestSupport::exitUnderAddressSpaceLimit(1ull << 20, run), ::testing::ExitedWithCode(0), "");
+    }
+}
+
+// The thread a job runs on is kept in a list that may have to grow first: with any one
+// allocation of a job's start refused, the job runs beside or here and its value comes back (in
+// a child process), instead of a thread destroyed while it runs ending the program.
+TEST(JobsShort, AnyAllocationOfAStartRefusedStillRunsTheJob)
+{
+    if (!AllocationFailure::available())
+        GTEST_SKIP() << "the sanitizers bring an allocator of their own";
+    const auto runOnce = [] {
+        Jobs::Result<int> result = Jobs::run<int>({}, "test", Jobs::Reads::Shared, [](const Jobs::Stop&) { return 7; });
+        return result.done() && result.value == 7 ? 0 : result.outcome == Jobs::Outcome::OutOfMemory ? 0 : 1;
+    };
+    // Once every job has ended, the list of their threads is empty and has no room.
+    Jobs::waitForAll();
+    AllocationFailure::arm(0);
+    runOnce();
+    const long allocations = AllocationFailure::disarm();
+    ASSERT_GT(allocations, 0);
+    for (long failing = 1; failing <= allocations + 2; ++failing) {
+        SCOPED_TRACE(failing);
+        Jobs::waitForAll();
+        const TestSupport::ChildOutcome outcome = TestSupport::runInChild([&] {
+            AllocationFailure::arm(failing);
+            const int code = runOnce();
+            AllocationFailure::disarm();
+            return code;
+        });
+        EXPECT_TRUE(outcome.succeeded()) << outcome.describe();
     }
 }
 

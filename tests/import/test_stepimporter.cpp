@@ -426,6 +426,16 @@ private:
     std::atomic<int> m_transferSteps{0};
 };
 
+// Sets of geometry each holding the next, the last the first.
+QByteArray ring(int first, int count)
+{
+    QByteArray records;
+    for (int i = 0; i < count; ++i)
+        records += "#" + QByteArray::number(first + i) + " = GEOMETRIC_SET('',(#"
+            + QByteArray::number(first + (i + 1) % count) + "));\n";
+    return records;
+}
+
 QByteArray withAssembly(const QByteArray& part, const QByteArray& records)
 {
     // An assembly in the part's own context (#5 the part's definition, #8 product, #9 definition context).
@@ -473,6 +483,14 @@ TEST_F(StepImporterTest, AssemblyThatUsesItselfIsRefused)
          withAssembly(whole, "#9006 = SHAPE_REPRESENTATION('',(#9050),$);\n#9050 = MAPPED_ITEM('',#9051,#11);\n"
                              "#9051 = REPRESENTATION_MAP(#11,#9006);\n"),
          "The STEP file is damaged: entities #9006, #9050, #9051 lead back to one another in a cycle."},
+        // A long cycle is told by its count and the first entities of it: 200,000 in a ring made a
+        // message of 1.8 million characters, 28 s of CPU and 968 MB to build and show.
+        {"ring-of-seven", withAssembly(whole, ring(9100, 7)),
+         "The STEP file is damaged: 7 entities lead back to one another in a cycle, the first of them #9100, #9101, "
+         "#9102, #9103, #9104, #9105."},
+        {"ring-of-20000", withAssembly(whole, ring(100000, 20000)),
+         "The STEP file is damaged: 20000 entities lead back to one another in a cycle, the first of them #100000, "
+         "#100001, #100002, #100003, #100004, #100005."},
     };
     for (const Case& c : cases) {
         const QString step = file(QString(c.name) + ".step", c.text);

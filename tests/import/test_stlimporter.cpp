@@ -38,6 +38,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <sys/stat.h>
 
@@ -215,8 +217,9 @@ TEST_F(StlImporterTest, TrianglesWithoutAreaAreLeftOutAndCounted)
         << r.warning.toStdString();
 }
 
-// Faces lying on one another close a shell around nothing: two copies of a triangle made "2
-// triangles, solid waterproof", and a cube with such a sheet beside it a solid part.
+// Faces lying on one another close a shell around nothing: a triangle and its reverse made "2
+// triangles, solid waterproof", and a cube with such a sheet beside it a solid part. (A triangle
+// twice the same way is one triangle counted twice: see the repeats' bounds.)
 TEST_F(StlImporterTest, ShellsWithoutVolumeAreLeftOutOrRefused)
 {
     const Triangle sheet = {gp_Pnt(20, 0, 0), gp_Pnt(25, 0, 0), gp_Pnt(20, 5, 0)};
@@ -225,7 +228,6 @@ TEST_F(StlImporterTest, ShellsWithoutVolumeAreLeftOutOrRefused)
     cubeAndSheet << sheet << back;
     struct Case { const char* name; QList<Triangle> triangles; const char* error; };
     const QList<Case> cases = {
-        {"one-triangle-twice", {sheet, sheet}, "The STL mesh encloses no volume: its triangles lie on one another."},
         {"one-triangle-both-ways", {sheet, back}, "The STL mesh encloses no volume: its triangles lie on one another."},
         {"cube-and-sheet", cubeAndSheet, nullptr},
     };
@@ -507,18 +509,69 @@ TEST_F(StlImporterTest, RandomTrianglesImportAsAnOpenMesh)
     EXPECT_FALSE(r.warning.isEmpty());
 }
 
-TEST_F(StlImporterTest, TextLayoutVariantsReadWhole)
+// Text files as the slicer reads them: blank lines, CR LF, CR alone (the slicer itself refuses
+// those), a solid named in UTF-8, a number too small for a double (0 to the slicer), and a binary
+// file under a kilobyte whose header reads "solid ... endsolid". Each was refused: as a
+// truncated binary file, a line that did not continue its facet, or a text missing its end.
+TEST_F(StlImporterTest, TextLayoutVariantsReadAsTheSlicerReadsThem)
 {
     const QByteArray plain = asciiStl(cubeTriangles(10.0));
     QByteArray blankLines = plain;
     blankLines.replace("endfacet\n", "endfacet\n\n   \n");
     QByteArray crlf = plain;
     crlf.replace("\n", "\r\n");
-    for (const QByteArray& bytes : {blankLines, crlf, QByteArray("\n") + plain}) {
-        const StlImportResult r = StlImporter::importStl(file("variant.stl", bytes));
+    QByteArray cr = plain;
+    cr.replace("\n", "\r");
+    QByteArray mixed = plain;
+    for (int at = mixed.indexOf('\n'), k = 0; at >= 0; at = mixed.indexOf('\n', at + 2), ++k)
+        if (k % 3 == 1)
+            mixed.replace(at, 1, "\r");
+        else if (k % 3 == 2)
+            mixed.replace(at, 1, "\r\n");
+    QByteArray named = plain;
+    named.replace("solid test", "solid \xc3\x84\xc3\x96\xc3\x9c\xe2\x82\xac \xe9\x83\xa8\xe5\x93\x81");
+    QByteArray tiny = crlf;
+    tiny.replace(tiny.indexOf("vertex 0 0 0"), 12, "vertex 0 1e-400 -1E-999");
+    // The slicer takes a file for binary by a byte past ASCII after its header: the cube at 0 to 10
+    // has none, so it refuses that one.
+    QByteArray binaryHeader = binaryStl(cubeTriangles(10.0));
+    binaryHeader.replace(0, 18, "solid x endsolid x");
+    QByteArray binaryHeaderApart = binaryStl(cubeTriangles(10.0, gp_Vec(-5, -5, -5)));
+    binaryHeaderApart.replace(0, 18, "solid x endsolid x");
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        bool slicerReadsIt;
+    } rows[] = {
+        {"blank lines", blankLines, true},
+        {"CR LF", crlf, true},
+        {"a blank line first", QByteArray("\n") + plain, true},
+        {"CR alone", cr, false},
+        {"LF, CR and CR LF", mixed, false},
+        {"a solid named in UTF-8", named, true},
+        {"a number too small for a double", tiny, true},
+        {"binary, its header reading solid and endsolid", binaryHeader, false},
+        {"the same about the origin", binaryHeaderApart, true},
+    };
+    const bool slicer = !QStandardPaths::findExecutable(QStringLiteral("prusa-slicer")).isEmpty();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString stl = file("variant.stl", row.bytes);
+        const StlImportResult r = StlImporter::importStl(stl);
         ASSERT_TRUE(r.ok) << r.error.toStdString();
         EXPECT_EQ(r.triangleCount, 12);
         EXPECT_TRUE(r.closed && r.solidBuilt && r.valid);
+        EXPECT_TRUE(r.warning.isEmpty()) << r.warning.toStdString();
+        EXPECT_NEAR(TestSupport::volumeOf(r.shape), 1000.0, 1e-9);
+        if (!slicer || !row.slicerReadsIt)
+            continue;
+        QProcess info;
+        info.start(QStringLiteral("prusa-slicer"), {QStringLiteral("--info"), stl});
+        info.waitForFinished(-1);
+        const QString said = QString::fromUtf8(info.readAllStandardOutput());
+        EXPECT_TRUE(said.contains(QStringLiteral("number_of_facets = 12"))) << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("volume = 1000.0"))) << said.toStdString();
     }
 }
 
@@ -710,7 +763,7 @@ TEST_F(StlImporterTest, WeldingMergesNodesWithinTheTolerance)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        StlMesh mesh{row.nodes, row.triangles};
+        StlMesh mesh{row.nodes, row.triangles, {}};
         const StlWeld weld = weldStlMesh(mesh, row.tolerance);
         EXPECT_EQ(weld.mergedNodes, row.merged);
         EXPECT_EQ(weld.droppedTriangles, row.dropped);
@@ -755,25 +808,72 @@ TEST_F(StlImporterTest, NearWeldedAndSliverMeshesAreBuiltDirectly)
     }
 }
 
-// A damaged file with one far-away point is refused at once with its reason, instead of
-// dragging sewing over a mesh 1e30 mm wide; a large but plausible part is kept.
-TEST_F(StlImporterTest, FarAwayPointsAreRefused)
+// One rule for a point no printable part holds: not a number, infinite, or over a kilometre
+// from the origin. Its facet is left out and the note names it, whatever the file spells: NaN
+// and infinite values left their facet out with only the general note, while 1e400 refused the
+// whole file and a far point refused it as damaged. A large but plausible part is kept.
+TEST_F(StlImporterTest, FacetsWithUnusablePointsAreLeftOutAndNamed)
 {
+    const QByteArray ascii = asciiStl(cubeTriangles(10.0));
+    // The text with the first "vertex 0 0 0" of the facets given spelt otherwise.
+    const auto spelt = [&ascii](const QByteArray& vertex, std::initializer_list<int> facets) {
+        QByteArray bytes = ascii;
+        for (const int facet : facets) {
+            int at = -1;
+            for (int k = 0; k < facet; ++k)
+                at = bytes.indexOf("facet normal", at + 1);
+            at = bytes.indexOf("vertex", at);
+            bytes.replace(at, bytes.indexOf('\n', at) - at, vertex);
+        }
+        return bytes;
+    };
     QList<Triangle> spiked = cubeTriangles(10.0);
     spiked[4][1] = gp_Pnt(10, 10, 1e30);
-    QList<Triangle> far = cubeTriangles(10.0, gp_Vec(0, 0, 2e6));
-    QList<Triangle> large = cubeTriangles(10.0, gp_Vec(9e5, -9e5, 0));
-    const StlImportResult refusedSpike = StlImporter::importStl(file("spike.stl", binaryStl(spiked)));
-    EXPECT_FALSE(refusedSpike.ok);
-    EXPECT_TRUE(refusedSpike.shape.IsNull());
-    EXPECT_EQ(refusedSpike.error,
-              "The STL file is damaged: facet 5 has a point 1e+30 mm away from the origin, too far for a printable part.");
-    EXPECT_FALSE(StlImporter::importStl(file("far.stl", asciiStl(far))).ok);
-    EXPECT_FALSE(StlImporter::importStlBySewing(file("spike2.stl", asciiStl(spiked))).ok);
+    QList<Triangle> infinite = cubeTriangles(10.0);
+    infinite[0][0] = gp_Pnt(1e300, 0, 0); // a float's infinity once written
+    infinite[7][2] = gp_Pnt(0, std::nan(""), 0);
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        const char* named; // the facets the note names
+        int count;
+    } rows[] = {
+        {"NaN", spelt("vertex nan 0 0", {1}), "1", 1},
+        {"infinite", spelt("vertex 0 -inf 0", {3}), "3", 1},
+        {"past a double", spelt("vertex 0 0 1e400", {2}), "2", 1},
+        {"far away", spelt("vertex 0 0 1e7", {12}), "12", 1},
+        {"binary, infinite and NaN", binaryStl(infinite), "1, 8", 2},
+        {"binary, a spike 1e30 away", binaryStl(spiked), "5", 1},
+        {"six facets", spelt("vertex 2e6 0 0", {1, 2, 4, 6, 9, 11}), "1, 2, 4, 6, 9, …", 6},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString stl = file("unusable.stl", row.bytes);
+        for (const bool bySewing : {false, true}) {
+            const StlImportResult r = bySewing ? StlImporter::importStlBySewing(stl) : StlImporter::importStl(stl);
+            ASSERT_TRUE(r.ok) << r.error.toStdString();
+            EXPECT_FALSE(r.closed);
+            EXPECT_EQ(r.unusableFacetCount, row.count);
+            EXPECT_TRUE(r.warning.endsWith(QStringLiteral("%1 facet(s) with a point that is not a number or lies more "
+                                                          "than a kilometre from the origin were left out: number(s) "
+                                                          "%2 in the file.")
+                                               .arg(row.count)
+                                               .arg(QString::fromUtf8(row.named))))
+                << r.warning.toStdString();
+        }
+    }
 
-    const StlImportResult kept = StlImporter::importStl(file("large.stl", asciiStl(large)));
+    const StlImportResult farCube = StlImporter::importStl(file("far.stl", asciiStl(cubeTriangles(10.0, gp_Vec(0, 0, 2e6)))));
+    EXPECT_FALSE(farCube.ok);
+    EXPECT_EQ(farCube.error, "No non-degenerate triangle in the STL. 12 facet(s) with a point that is not a number or "
+                             "lies more than a kilometre from the origin were left out: number(s) 1, 2, 3, 4, 5, … in "
+                             "the file.");
+    const StlImportResult kept =
+        StlImporter::importStl(file("large.stl", asciiStl(cubeTriangles(10.0, gp_Vec(9e5, -9e5, 0)))));
     ASSERT_TRUE(kept.ok) << kept.error.toStdString();
     EXPECT_TRUE(kept.closed && kept.solidBuilt);
+    EXPECT_EQ(kept.unusableFacetCount, 0);
 }
 
 // Orienting a mesh part takes its centroid from the faces' exact triangles: the same point

@@ -6,13 +6,21 @@
 #include "meshshapes.h"
 
 #include "import/meshgrid.h"
+#include "import/meshwindingvolume.h"
 #include "import/stlimporter.h"
 #include "import/stlmesh.h"
+
+#include <Bnd_Box.hxx>
+#include <Message_ProgressIndicator.hxx>
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <tuple>
 
@@ -81,6 +89,37 @@ MeshShapes::Soup cone(int sides)
     return soup;
 }
 
+// The automatic sewing tolerance of the mesh's box.
+double toleranceOf(const StlMesh& mesh)
+{
+    Bnd_Box box;
+    for (const gp_XYZ& p : mesh.nodes)
+        box.Add(gp_Pnt(p));
+    return StlImporter::automaticSewingTolerance(box);
+}
+
+// Cancels from its nth poll on, and counts the polls after.
+class CancelAfter : public Message_ProgressIndicator
+{
+public:
+    explicit CancelAfter(int polls) : m_left(polls) {}
+    Standard_Boolean UserBreak() override
+    {
+        if (m_left > 0) {
+            --m_left;
+            return false;
+        }
+        ++m_after;
+        return true;
+    }
+    void Show(const Message_ProgressScope&, const Standard_Boolean) override {}
+    int pollsAfterCancel() const { return m_after - 1; }
+
+private:
+    int m_left;
+    int m_after = 0;
+};
+
 } // namespace
 
 // The cells follow the triangles: a sphere with a long spike on every face, or a fine sphere beside
@@ -110,6 +149,45 @@ TEST_F(StlBoundsTest, GridWorkFollowsTheTrianglesNotTheirExtent)
         EXPECT_TRUE(r.solidBuilt && r.valid);
         EXPECT_FALSE(r.crossingUnchecked);
         EXPECT_TRUE(r.warning.isEmpty()) << r.warning.toStdString();
+    }
+}
+
+// The grid's filing stops a split as soon as it passes its listings: triangles lying on one
+// another were each placed in every cell their shape comes to before the split was found too
+// large (a million copies of one triangle, or a million in a box of 2 µm, filled 4 GB of
+// placements and ended out of memory), and splits given up cost their placements again at every
+// level. A plain sphere is filed whole within the bound.
+TEST_F(StlBoundsTest, GridFilingStaysWithinItsListings)
+{
+    const int count = 20000;
+    MeshShapes::Soup copies(std::size_t(count), {gp_XYZ(0, 0, 0), gp_XYZ(5, 0, 0), gp_XYZ(0, 5, 0)});
+    MeshShapes::Soup heap;
+    unsigned seed = 11;
+    const auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return double((seed >> 8) % 10000) * 2e-7;
+    };
+    for (int i = 0; i < count; ++i)
+        heap.push_back({gp_XYZ(next(), next(), next()), gp_XYZ(next(), next(), next()), gp_XYZ(next(), next(), next())});
+    const struct
+    {
+        const char* name;
+        MeshShapes::Soup mesh;
+        bool whole; // every cell split as its triangles ask
+    } rows[] = {
+        {"one triangle 20,000 times", copies, false},
+        {"20,000 triangles in a box of 2 µm", heap, false},
+        {"a sphere of 20,000 triangles", MeshShapes::nearWeldedSphere(count), true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const StlMesh mesh = meshOf(row.mesh);
+        const std::size_t listings = 64 * mesh.triangles.size() + 4096;
+        const MeshGrid grid(mesh, 1e-4);
+        EXPECT_EQ(grid.complete(), row.whole);
+        EXPECT_LE(grid.listingCount(), listings);
+        // Past the bound by one triangle's cells at most.
+        EXPECT_LE(grid.placements(), 2 * listings + 4 * mesh.triangles.size());
     }
 }
 
@@ -152,38 +230,106 @@ TEST_F(StlBoundsTest, CellHoldingAnyPointOfABoxListsItsTriangle)
     }
 }
 
-// Copies of one shell add their turns at every point: one shell of their summed turn holds it
-// all (100 copies of a cube took 99 s and 2 GB of booleans). Shells crossing one another in
-// many places split into cells faster than their number grows: past a count of crossings the
-// union is refused before any boolean, with no solid and a message; a few are united.
-TEST_F(StlBoundsTest, ShellsThatRepeatOrCrossAreUnitedWithinBounds)
+// Triangles that repeat another on the same corners are left out on reading, before any grid or
+// shell, and the one kept counts as often as the file holds it, those run the other way taken
+// off: a slicer fills where the count of turns is not zero, so a cube twice around a void facing
+// inward is filled (its filament is the plain cube's). A million copies of one triangle took
+// 138 s and 4.2 GB before ending out of memory; 100 copies of a cube 99 s and 2 GB of booleans.
+// Where a group of triangles sharing sides repeats unequally (two copies of a cube and one cube
+// on it), each counts by its copies. Nodes welded into one make triangles repeat too.
+TEST_F(StlBoundsTest, TrianglesThatRepeatAreLeftOutAndCounted)
 {
+    const auto times = [](const MeshShapes::Soup& soup, int count) {
+        MeshShapes::Soup all;
+        for (int i = 0; i < count; ++i)
+            all.insert(all.end(), soup.begin(), soup.end());
+        return all;
+    };
     const MeshShapes::Soup cube = MeshShapes::box({0, 0, 0}, {10, 10, 10});
-    MeshShapes::Soup hundred, turned;
-    for (int i = 0; i < 100; ++i)
-        hundred = joined(hundred, cube);
-    for (int i = 0; i < 3; ++i)
-        turned = joined(turned, cube);
-    turned = joined(turned, MeshShapes::box({0, 0, 0}, {10, 10, 10}, true));
+    const MeshShapes::Soup triangle = {{gp_XYZ(0, 0, 0), gp_XYZ(5, 0, 0), gp_XYZ(0, 5, 0)}};
+    const MeshShapes::Soup outer = MeshShapes::box({0, 0, 0}, {20, 20, 20});
+    const MeshShapes::Soup void10 = MeshShapes::box({5, 5, 5}, {10, 10, 10}, true);
     const struct
     {
         const char* name;
         MeshShapes::Soup mesh;
-        int copies;
-        double volume; // 0: not united
+        std::size_t kept; // triangles the reading keeps
+        int leftOut;
+        double volume; // 0: an open sheet of one face
     } rows[] = {
-        {"100 copies of a cube", hundred, 99, 1000.0},
-        // Triangles on the same nodes facing each other cancel first: two copies are left.
-        {"three copies of a cube facing out, one facing in", turned, 1, 1000.0},
+        {"one triangle twice", times(triangle, 2), 1, 1, 0.0},
+        {"one triangle 100,000 times", times(triangle, 100000), 1, 99999, 0.0},
+        {"100 copies of a cube", times(cube, 100), 12, 1188, 1000.0},
+        // Each triangle three times one way and once the other counts twice.
+        {"three copies of a cube facing out, one facing in", joined(times(cube, 3), MeshShapes::box({0, 0, 0}, {10, 10, 10}, true)), 12, 36, 1000.0},
+        {"a cube twice around a void", joined(times(outer, 2), void10), 24, 12, 8000.0},
+        {"a cube once around a void", joined(outer, void10), 24, 0, 7000.0},
+        // The face between them: twice up, once down.
+        {"two copies of a cube and a cube on it", joined(times(cube, 2), MeshShapes::box({0, 0, 10}, {10, 10, 10})), 22, 14, 2000.0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString stl = written(row.name, row.mesh);
+        StlImportResult read;
+        StlMesh mesh;
+        ASSERT_TRUE(readStlMesh(stl, read, mesh));
+        EXPECT_EQ(mesh.triangles.size(), row.kept);
+        EXPECT_EQ(read.repeatedTriangleCount, row.leftOut);
+        const StlImportResult r = StlImporter::importStl(stl);
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        EXPECT_EQ(r.repeatedTriangleCount, row.leftOut);
+        if (row.leftOut > 0)
+            EXPECT_TRUE(r.warning.endsWith(QStringLiteral("%1 triangle(s) repeating another on the same corners were "
+                                                          "left out; the one kept counts as often as the file holds "
+                                                          "it.")
+                                               .arg(row.leftOut)))
+                << r.warning.toStdString();
+        if (row.volume == 0.0) {
+            EXPECT_FALSE(r.closed);
+            EXPECT_EQ(r.faceCount, 1);
+            continue;
+        }
+        EXPECT_TRUE(r.solidBuilt && r.valid);
+        EXPECT_EQ(TestSupport::countOf(r.shape, TopAbs_SOLID), 1);
+        EXPECT_NEAR(TestSupport::volumeOf(r.shape), row.volume, 1e-6 * row.volume);
+    }
+
+    // Copies a hair apart are welded into one on the same nodes: their triangles then repeat.
+    const StlImportResult welded =
+        StlImporter::importStl(written("welded", joined(cube, MeshShapes::moved(cube, gp_XYZ(1e-6, 0, 0)))));
+    ASSERT_TRUE(welded.ok) << welded.error.toStdString();
+    EXPECT_EQ(welded.repeatedTriangleCount, 12);
+    EXPECT_NEAR(TestSupport::volumeOf(welded.shape), 1000.0, 1e-3);
+}
+
+// Shells crossing one another in many places split into cells faster than their number grows:
+// past a count of crossings the union is refused before any boolean, with no solid and a message
+// naming the count passed; a few are united. Two teeth of thin strips crossing once split a few
+// triangles along hundreds of others, whose booleans grow with the square of that (16,000
+// triangles took 85 s); finer still, the search for crossings gives up, and the union went on
+// uncounted to 2.35 GB.
+TEST_F(StlBoundsTest, ShellsThatCrossAreUnitedWithinBounds)
+{
+    const struct
+    {
+        const char* name;
+        MeshShapes::Soup mesh;
+        double volume;     // 0: not united
+        const char* count; // not united: what passed its limit
+    } rows[] = {
         // Three teeth along x crossing three along y: 9 crossings, each 1 x 1 x 0.5 shared.
-        {"teeth crossing in 9 places", MeshShapes::crossingTeeth(3), 0, 36.0 - 4.5},
-        {"teeth crossing in 400 places", MeshShapes::crossingTeeth(20), 0, 0.0},
+        {"teeth crossing in 9 places", MeshShapes::crossingTeeth(3), 36.0 - 4.5, ""},
+        {"two teeth of 100 strips a side crossing once", MeshShapes::crossingTeeth(1, 100), 4.0 - 0.5, ""},
+        {"teeth crossing in 400 places", MeshShapes::crossingTeeth(20), 0.0, "pairs of shells"},
+        {"two teeth of 300 strips a side crossing once", MeshShapes::crossingTeeth(1, 300), 0.0, "pairs of faces"},
+        {"two teeth of 1,400 strips a side crossing once, past the search", MeshShapes::crossingTeeth(1, 1400), 0.0,
+         "pairs of faces"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         const StlImportResult r = StlImporter::importStl(written(row.name, row.mesh));
         ASSERT_TRUE(r.ok) << r.error.toStdString();
-        EXPECT_EQ(r.copiedShellCount, row.copies);
+        EXPECT_EQ(r.copiedShellCount, 0);
         if (row.volume > 0.0) {
             EXPECT_TRUE(r.solidBuilt && r.valid);
             EXPECT_FALSE(r.shellsUncombined);
@@ -192,12 +338,15 @@ TEST_F(StlBoundsTest, ShellsThatRepeatOrCrossAreUnitedWithinBounds)
             continue;
         }
         EXPECT_TRUE(r.shellsUncombined);
-        EXPECT_GT(r.unitedFacePairs, 0);
+        const bool shells = std::strcmp(row.count, "pairs of shells") == 0;
+        EXPECT_GT(shells ? r.unitedShellPairs : r.unitedFacePairs, 0);
+        EXPECT_EQ(shells ? r.unitedFacePairs : r.unitedShellPairs, 0);
         EXPECT_FALSE(r.solidBuilt);
         EXPECT_EQ(TestSupport::countOf(r.shape, TopAbs_SOLID), 0);
         EXPECT_TRUE(r.warning.startsWith(QStringLiteral("The closed shells of the STL mesh cross one another in too "
-                                                        "many places (%1 pairs of faces)")
-                                             .arg(r.unitedFacePairs)))
+                                                        "many places (%1 %2)")
+                                             .arg(shells ? r.unitedShellPairs : r.unitedFacePairs)
+                                             .arg(QLatin1String(row.count))))
             << r.warning.toStdString();
     }
 }
@@ -229,10 +378,126 @@ TEST_F(StlBoundsTest, WhatPassesTheBoundsIsSaid)
 
     const StlImportResult refused = StlImporter::importStl(written("heap", heap));
     EXPECT_FALSE(refused.ok);
-    EXPECT_TRUE(refused.error.contains(QStringLiteral("side(s) crowded too closely together to be joined")))
-        << refused.error.toStdString();
+    EXPECT_TRUE(refused.sewing.refused);
+    EXPECT_GT(refused.sewing.nearPairs, StlSewingWork::mostNearPairs(refused.sewing.looseSides));
+    EXPECT_EQ(refused.sewing.comparisons, 0);
+    EXPECT_EQ(refused.error, QStringLiteral("The STL mesh is open along %1 side(s) crowded too closely together to be "
+                                            "joined (%2 pairs of triangles lie near one another, where a mesh of this "
+                                            "size allows %3): the file is too damaged to rebuild a part from it.")
+                                 .arg(refused.sewing.looseSides)
+                                 .arg(refused.sewing.nearPairs)
+                                 .arg(StlSewingWork::mostNearPairs(refused.sewing.looseSides)));
 
     const StlImportResult sewn = StlImporter::importStl(written("open", open));
     ASSERT_TRUE(sewn.ok) << sewn.error.toStdString();
     EXPECT_GT(sewn.freeEdgeCount, 0);
+}
+
+// Sewing compares the sides of every face with those lying near them, and faces lying on one
+// another make it recurse through their every order: four times the comparisons for each copy
+// more of a cube whose facet was moved, and 100 copies ran for hours on a 60 KB file. Its
+// comparisons are counted as it runs: past what the mesh's size allows it stops, the file is
+// refused and the message names the count. An open part is sewn well within; the file of 100
+// copies, read, is one cube and the moved facets, and is sewn at once.
+TEST_F(StlBoundsTest, SewingStopsWithinItsCount)
+{
+    const auto copiesWithAFacetMoved = [](int count) {
+        MeshShapes::Soup copies;
+        for (int i = 0; i < count; ++i)
+            copies = joined(copies, MeshShapes::box({0, 0, 0}, {10, 10, 10}));
+        copies[5][1].SetY(-2560.0);
+        copies[17][2].SetY(11.25);
+        return copies;
+    };
+    MeshShapes::Soup open = MeshShapes::nearWeldedSphere(4000);
+    open.resize(open.size() / 2);
+    const struct
+    {
+        const char* name;
+        MeshShapes::Soup mesh;
+        bool refused;
+    } rows[] = {
+        {"six copies of a cube, two facets moved", copiesWithAFacetMoved(6), true},
+        {"half a sphere", open, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const StlMesh mesh = meshOf(row.mesh);
+        StlImportResult r;
+        const bool sewn = sewStlMesh(mesh, toleranceOf(mesh), r);
+        const long most = StlSewingWork::mostComparisons(long(mesh.triangles.size()));
+        EXPECT_EQ(r.sewing.refused, row.refused);
+        EXPECT_EQ(sewn, !row.refused) << r.error.toStdString();
+        if (!row.refused) {
+            EXPECT_GT(r.freeEdgeCount, 0);
+            EXPECT_LE(r.sewing.comparisons, 16 * long(mesh.triangles.size()));
+            continue;
+        }
+        // Stopped at the comparison that passed the bound: at most one face's sides more.
+        EXPECT_GT(r.sewing.comparisons, most);
+        EXPECT_LE(r.sewing.comparisons, most + 3 * long(mesh.triangles.size()));
+        EXPECT_EQ(r.error, QStringLiteral("The STL mesh is open along %1 side(s) lying on one another so often that "
+                                          "joining them was stopped after %2 comparisons of sides, more than a mesh "
+                                          "of this size allows (%3): the file is too damaged to rebuild a part from "
+                                          "it.")
+                               .arg(r.sewing.looseSides)
+                               .arg(r.sewing.comparisons)
+                               .arg(most));
+    }
+
+    const StlImportResult imported = StlImporter::importStl(written("copies", copiesWithAFacetMoved(100)));
+    ASSERT_TRUE(imported.ok) << imported.error.toStdString();
+    EXPECT_EQ(imported.repeatedTriangleCount, 1186);
+    EXPECT_EQ(imported.faceCount, 14);
+    EXPECT_LE(imported.sewing.comparisons, 16 * 1200);
+}
+
+// Cancel is heard at every comparison of the sewing: left to end alone, it ran on for hours on a
+// core of its own after the import had returned.
+TEST_F(StlBoundsTest, SewingHearsCancelAtEachComparison)
+{
+    MeshShapes::Soup copies;
+    for (int i = 0; i < 6; ++i)
+        copies = joined(copies, MeshShapes::box({0, 0, 0}, {10, 10, 10}));
+    copies[5][1].SetY(-2560.0);
+    const StlMesh mesh = meshOf(copies);
+    constexpr int kPollsBeforeCancel = 5000;
+    const opencascade::handle<CancelAfter> cancel = new CancelAfter(kPollsBeforeCancel);
+    StlImportResult r;
+    EXPECT_FALSE(sewStlFaces(mesh, toleranceOf(mesh), r, cancel->Start()));
+    EXPECT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+    EXPECT_FALSE(r.sewing.refused);
+    EXPECT_GT(r.sewing.comparisons, 0);
+    EXPECT_LE(cancel->pollsAfterCancel(), 1);
+}
+
+// Every input the fuzzer found slow, in memory or crashing is replayed here with its work
+// counted against what its size allows (the replay in tests/fuzz only asks that it ends): the
+// winding count's columns and the triangles tried against them, and the sewing's comparisons and
+// pairs near one another. A cube of copies the fuzzer made, stretched to 100 m by 1 µm, cut its
+// shadow into 2.6 million columns (5 s and 200 MB).
+TEST_F(StlBoundsTest, FuzzRegressionsStayWithinTheirCounts)
+{
+    const QDir folder(QStringLiteral(VTQ_FUZZ_REGRESSIONS "/stl"));
+    const QFileInfoList files = folder.entryInfoList({QStringLiteral("*.stl")}, QDir::Files, QDir::Name);
+    ASSERT_FALSE(files.isEmpty());
+    constexpr long kAcross = 256;
+    for (const QFileInfo& file : files) {
+        SCOPED_TRACE(file.fileName().toStdString());
+        StlImportResult read;
+        StlMesh mesh;
+        if (!readStlMesh(file.filePath(), read, mesh))
+            continue;
+        weldStlMesh(mesh, toleranceOf(mesh));
+        leaveOutRepeats(mesh);
+        const long triangles = long(mesh.triangles.size());
+        WindingVolume bounds;
+        if (windingVolumeBounds(mesh, bounds, int(kAcross))) {
+            EXPECT_LE(bounds.columns, 4 * (3 * kAcross * kAcross + 1));
+            EXPECT_LE(bounds.work, 64 * 4 * (3 * kAcross * kAcross + 1) + 65 * triangles);
+        }
+        const StlImportResult r = StlImporter::importStl(file.filePath());
+        EXPECT_LE(r.sewing.comparisons, StlSewingWork::mostComparisons(triangles) + 3 * triangles);
+        EXPECT_LE(r.sewing.nearPairs, StlSewingWork::mostNearPairs(r.sewing.looseSides));
+    }
 }

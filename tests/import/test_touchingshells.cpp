@@ -262,6 +262,43 @@ TEST_F(TouchingShellsTest, WindingBoundsHoldTheVolume)
     EXPECT_FALSE(windingVolumeBounds(meshOf(cubeTriangles(10.0) + QList<Triangle>{cubeTriangles(10.0).first()}), bounds));
 }
 
+// The count's work follows its columns and the mesh, not the shape of its shadow nor how the
+// triangles stack over it: a part 100 m long and 1 µm wide was cut into 2.6 million square
+// columns of its width (a 60 KB file the fuzzer made, stretched so, took 5 s and 200 MB, and
+// longer still ran out of memory), and plates stacked over one another held every triangle
+// against every column. Past its work, what is left counts from nothing to the mesh's height.
+TEST_F(TouchingShellsTest, WindingBoundsWorkStaysWithinItsCount)
+{
+    QList<QList<Triangle>> plates;
+    for (int i = 0; i < 300; ++i)
+        plates.append(boxTriangles(gp_Pnt(0, 0, 0.02 * i), gp_Vec(10, 10, 0.01)));
+    const struct
+    {
+        const char* name;
+        QList<Triangle> mesh;
+        double volume;
+    } rows[] = {
+        {"a cube", cubeTriangles(10.0), 1000.0},
+        {"a bar 100 m long and 1 µm wide", boxTriangles(gp_Pnt(0, 0, 0), gp_Vec(1e5, 1e-3, 10)), 1000.0},
+        {"the same along y", boxTriangles(gp_Pnt(0, 0, 0), gp_Vec(1e-3, 1e5, 10)), 1000.0},
+        {"300 plates stacked", joined(plates), 300.0},
+    };
+    constexpr long kAcross = 256;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const StlMesh mesh = meshOf(row.mesh);
+        WindingVolume bounds;
+        ASSERT_TRUE(windingVolumeBounds(mesh, bounds, int(kAcross)));
+        EXPECT_LE(bounds.low, row.volume * (1 + 1e-9));
+        EXPECT_GE(bounds.high, row.volume * (1 - 1e-9));
+        // About kAcross² columns, with a row and a column more for rounding, and their splits.
+        EXPECT_LE(bounds.columns, 4 * (kAcross * kAcross + 2 * kAcross * kAcross + 1));
+        // 64 triangles a column and 64 a triangle, and the column that passed it.
+        EXPECT_LE(bounds.work, 64 * 4 * (kAcross * kAcross + 2 * kAcross * kAcross + 1)
+                                   + 64 * long(mesh.triangles.size()) + long(mesh.triangles.size()));
+    }
+}
+
 namespace {
 
 // 64 voids of 2.5 mm filling a 10 mm cube: sides split alike, or every other void's the other way.

@@ -7,6 +7,7 @@
 #include "foundation/jobs.h"
 #include "foundation/occutils.h"
 #include "project/projectmanager.h"
+#include "routing/routingmanager.h"
 
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <Message_ProgressIndicator.hxx>
@@ -154,4 +155,87 @@ TEST(OpenUnderAllocationFailure, EveryPointEndsInTheWholeOpenOrTheMemoryMessage)
     EXPECT_GT(refused, 0) << "no failure reached the open";
     std::fprintf(stderr, "%ld allocations: %d opened whole, %d refused for memory, %ld moved out of Qt's parts that cannot fail\n",
                  points, opened, refused, spared);
+}
+
+// The segments of a long track are built side by side, on helper threads: one allocation failing
+// on a helper refuses the open as it would on the reading thread. OpenCASCADE's workers, outside
+// the open's refusal, gave the segment no solid and the open went on with the track missing it.
+TEST(OpenUnderAllocationFailure, ALongTracksSegmentsBuiltBesideRefuseTheOpenForMemory)
+{
+    if (!AllocationFailure::available())
+        GTEST_SKIP() << "the sanitizers bring an allocator of their own";
+    QTemporaryDir dir;
+    const auto save = [&](const QString& name, bool withTrack) {
+        ProjectManager source;
+        fillOpenDesign(source);
+        if (withTrack) {
+            Route staircase;
+            staircase.netName = "GND";
+            gp_Pnt at(0, 0, 5);
+            for (int i = 0; i < 80; ++i) {
+                const bool up = i % 2 == 1;
+                const gp_Pnt next = up ? gp_Pnt(at.X(), 0, at.Z() + 0.5) : gp_Pnt(at.X() + 1, 0, at.Z());
+                staircase.segments.append(RouteSegment{at, next, up ? RouteSegment::Vertical : RouteSegment::Horizontal,
+                                                       0.8, 0.4, {}, {}});
+                at = next;
+            }
+            for (RouteSegment& segment : staircase.segments)
+                RoutingManager::buildSegmentShape(segment);
+            source.routingManager().addRoute(staircase);
+        }
+        const QString file = dir.filePath(name);
+        return source.saveProject(file, {}, {}, false) ? file : QString();
+    };
+    const QString withTrack = save("track.vtq", true), without = save("none.vtq", false);
+    ASSERT_FALSE(withTrack.isEmpty());
+    ASSERT_FALSE(without.isEmpty());
+    const auto segmentsBuilt = [](const ProjectManager& project) {
+        int built = 0;
+        for (const Route& route : project.routingManager().routes())
+            for (const RouteSegment& segment : route.segments)
+                built += !segment.shape.IsNull();
+        return built;
+    };
+    struct Attempt
+    {
+        bool ok = false;
+        QString error;
+        int built = 0;
+        long allocations = 0;
+    };
+    const auto open = [&](const QString& file, long failAt) {
+        ProjectManager project;
+        Attempt attempt;
+        QList<QJsonObject> placed;
+        QList<FootprintData> footprints;
+        opencascade::handle<Reports> reports = new Reports;
+        AllocationFailure::arm(failAt);
+        attempt.ok = Jobs::succeeded(reports->Start(), "openProject", Jobs::Reads::Shared, [&](const Jobs::Stop&) {
+            return project.loadProject(file, placed, footprints, Message_ProgressRange());
+        });
+        attempt.allocations = AllocationFailure::disarm();
+        attempt.error = project.lastError();
+        attempt.built = segmentsBuilt(project);
+        return attempt;
+    };
+    ASSERT_EQ(open(withTrack, 0).built, 80);
+    const long all = open(withTrack, 0).allocations, others = open(without, 0).allocations;
+    ASSERT_GT(all, others);
+    const QtMessageHandler previous = qInstallMessageHandler(quiet);
+    // The track's allocations come last but for the model's swap: points spread over them.
+    constexpr long kPoints = 60;
+    int refused = 0;
+    for (long point = others - 200; point <= all; point += std::max(1L, (all - others + 200) / kPoints)) {
+        const Attempt attempt = open(withTrack, point);
+        if (attempt.ok) {
+            EXPECT_EQ(attempt.built, 80) << "allocation " << point << " of " << all;
+        } else {
+            ++refused;
+            EXPECT_EQ(attempt.error.toStdString(), "Not enough memory to open this project.") << "allocation " << point;
+        }
+        if (HasFailure())
+            break;
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_GT(refused, 0);
 }

@@ -10,6 +10,7 @@
 #include <dlfcn.h>
 #include <link.h>
 #include <execinfo.h>
+#include <malloc.h>
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
@@ -28,6 +29,10 @@ std::atomic<long> g_failAt{0};
 std::atomic<bool> g_failed{false};
 std::atomic<std::size_t> g_atLeast{0};
 std::atomic<bool> g_lasting{false};
+// What the blocks handed out and not yet freed hold, and the most they may hold (0: no limit).
+std::atomic<long long> g_held{0};
+std::atomic<long long> g_peak{0};
+std::atomic<long long> g_heldLimit{0};
 // VTQ_TRACE_ALLOCATION_FAILURE set: the failing allocation's stack goes to standard error.
 bool g_traceFailure = false;
 
@@ -83,12 +88,20 @@ bool refuse(std::size_t bytes) noexcept
 {
     if (!g_armed.load(std::memory_order_relaxed) || bytes < g_atLeast.load(std::memory_order_relaxed))
         return false;
-    const long number = g_seen.fetch_add(1) + 1;
-    const long failAt = g_failAt.load();
-    if (failAt == 0 || (g_lasting.load(std::memory_order_relaxed) ? number < failAt : number != failAt))
-        return false;
+    const long long limit = g_heldLimit.load(std::memory_order_relaxed);
+    long number = 0;
+    long failAt = 0;
+    if (limit > 0) {
+        if (g_held.load(std::memory_order_relaxed) + (long long)bytes <= limit)
+            return false;
+    } else {
+        number = g_seen.fetch_add(1) + 1;
+        failAt = g_failAt.load();
+        if (failAt == 0 || (g_lasting.load(std::memory_order_relaxed) ? number < failAt : number != failAt))
+            return false;
+    }
     if (insideWhatCannotFail()) {
-        if (number == failAt)
+        if (limit == 0 && number == failAt)
             g_failAt = number + 1;
         ++g_spared;
         return false;
@@ -109,23 +122,84 @@ bool refuse(std::size_t bytes) noexcept
 extern "C" void* __libc_malloc(std::size_t);
 extern "C" void* __libc_calloc(std::size_t, std::size_t);
 extern "C" void* __libc_realloc(void*, std::size_t);
+extern "C" void* __libc_memalign(std::size_t, std::size_t);
+extern "C" void __libc_free(void*);
+
+namespace {
+
+void* counted(void* block) noexcept
+{
+    if (block) {
+        const long long now = g_held.fetch_add((long long)malloc_usable_size(block)) + (long long)malloc_usable_size(block);
+        long long peak = g_peak.load(std::memory_order_relaxed);
+        while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
+        }
+    }
+    return block;
+}
+
+void uncount(void* block) noexcept
+{
+    if (block)
+        g_held.fetch_sub((long long)malloc_usable_size(block));
+}
+
+} // namespace
 
 extern "C" void* malloc(std::size_t bytes)
 {
-    return refuse(bytes) ? nullptr : __libc_malloc(bytes);
+    return refuse(bytes) ? nullptr : counted(__libc_malloc(bytes));
 }
 
 extern "C" void* calloc(std::size_t count, std::size_t bytes)
 {
-    return refuse(count * bytes) ? nullptr : __libc_calloc(count, bytes);
+    return refuse(count * bytes) ? nullptr : counted(__libc_calloc(count, bytes));
 }
 
 extern "C" void* realloc(void* block, std::size_t bytes)
 {
     // A shrink to nothing frees: it cannot fail.
-    if (block && bytes == 0)
+    if (block && bytes == 0) {
+        uncount(block);
         return __libc_realloc(block, bytes);
-    return refuse(bytes) ? nullptr : __libc_realloc(block, bytes);
+    }
+    if (refuse(bytes))
+        return nullptr;
+    const long long before = block ? (long long)malloc_usable_size(block) : 0;
+    void* moved = __libc_realloc(block, bytes);
+    if (moved) {
+        g_held.fetch_sub(before);
+        counted(moved);
+    }
+    return moved;
+}
+
+extern "C" void free(void* block)
+{
+    uncount(block);
+    __libc_free(block);
+}
+
+// The aligned ones are counted too, so that a block freed is never taken off more than was added.
+extern "C" void* memalign(std::size_t alignment, std::size_t bytes)
+{
+    return refuse(bytes) ? nullptr : counted(__libc_memalign(alignment, bytes));
+}
+
+extern "C" void* aligned_alloc(std::size_t alignment, std::size_t bytes)
+{
+    return memalign(alignment, bytes);
+}
+
+extern "C" int posix_memalign(void** out, std::size_t alignment, std::size_t bytes)
+{
+    if (alignment % sizeof(void*) != 0 || (alignment & (alignment - 1)) != 0)
+        return EINVAL;
+    void* block = memalign(alignment, bytes);
+    if (!block)
+        return ENOMEM;
+    *out = block;
+    return 0;
 }
 #endif
 
@@ -159,13 +233,37 @@ void arm(long failAt, std::size_t atLeast, bool lasting)
     g_failAt = failAt;
     g_atLeast = atLeast;
     g_lasting = lasting;
+    g_heldLimit = 0;
     g_armed = true;
 }
 
 long disarm()
 {
     g_armed = false;
+    g_heldLimit = 0;
     return g_seen.load();
+}
+
+void limitHeld(std::size_t bytes, std::size_t atLeast)
+{
+    arm(0, atLeast);
+    resetPeak();
+    g_heldLimit = g_held.load() + (long long)bytes;
+}
+
+long long held()
+{
+    return g_held.load();
+}
+
+long long peakHeld()
+{
+    return g_peak.load();
+}
+
+void resetPeak()
+{
+    g_peak = g_held.load();
 }
 
 bool failed()

@@ -25,6 +25,17 @@ bool failed();
 // The number of the allocation that failed (later than the one chosen when it was moved, see
 // below); 0 when none did.
 long failedAt();
+// A shortage as a program meets it: from now on an allocation of at least atLeast bytes fails when
+// the blocks handed out and not yet freed would come to more than they are now plus bytes, until
+// disarm(). Counted by the blocks' usable size, on every thread; the rules of arm() for the code
+// that cannot fail hold. Smaller allocations pass, as they mostly do in a real shortage: they come
+// from memory the allocator already holds.
+void limitHeld(std::size_t bytes, std::size_t atLeast = 0);
+// The bytes in blocks handed out and not yet freed, as counted here (all of them since the start).
+long long held();
+// The most held since the last call of limitHeld() or resetPeak().
+long long peakHeld();
+void resetPeak();
 // Some parts of Qt end the program on a failed allocation (the QObject constructor, the JSON
 // parser): one chosen inside them is let through and the next one fails instead. How often
 // that happened since arm().
