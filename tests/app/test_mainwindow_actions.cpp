@@ -303,8 +303,13 @@ TEST_F(MainWindowActions, PartsWithoutAClosedVolumeAreSaidSo)
 
     struct Case { const char* name; QString path; bool imported; QString message; };
     const QList<Case> cases = {
-        {"triangle-twice", twice, false,
-         "STL Error|Unable to load STL:\nThe STL mesh encloses no volume: its triangles lie on one another."},
+        // The repeat is left out on reading: what is left is one open triangle, said to be so.
+        {"triangle-twice", twice, true,
+         "Import STL \u2014 mesh|The STL mesh could not be turned into a watertight closed solid (open shell, holes, "
+         "or non-manifold). Orientation is still possible, but burial analysis and STEP export may be imprecise or "
+         "fail.\n\n1 triangle(s) repeating another on the same corners were left out; the one kept counts as often "
+         "as the file holds it.\n\nDetails:\n\u2022 Triangles: 2\n\u2022 Faces (after sewing): 1\n\u2022 Free "
+         "edges: 3\n\u2022 Waterproof solid: no"},
         {"closed-surfaces", surfaceModel("closed", false), true,
          "Import STEP — surfaces|The STEP part held surfaces and no solid: they were sewn into a closed solid."},
         {"open-surfaces", surfaceModel("open", true), true,
