@@ -2432,6 +2432,10 @@ The design and the files on disk are as they were.</source>
             <numerusform>, %n missing</numerusform>
         </translation>
     </message>
+    <message>
+        <source>Cut, but what they still hold could not be weighed:</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>MissingFootprintsDialog</name>
