@@ -440,10 +440,19 @@ TEST(Carve, RefusedBatchIsHalvedIntoCutsOfBothHalves)
         const int n = ++asked;
         return n != 1 && n != 2 && n != 3 && n != 5 && OccUtils::isValidShape(carved);
     };
+    // The cuts made, as volumes and fuzzy value: a half left uncut would be cut again after.
+    std::vector<std::pair<int, double>> cuts;
+    judges.cut = [&cuts](const TopoDS_Shape& solid, const Tools& tools, double fuzzy) {
+        cuts.emplace_back(int(tools.size()), fuzzy);
+        return Carving::detail::cutInRounds(solid, tools, fuzzy);
+    };
     const Carving::Result carved = Carving::carve(part, volumes, kBase, Message_ProgressRange(), judges);
     ASSERT_FALSE(carved.part.IsNull());
     EXPECT_FALSE(carved.inOneCut);
     EXPECT_EQ(asked.load(), 7);
+    const std::vector<std::pair<int, double>> expected{{4, kBase}, {4, 0.1 * kBase}, {4, 0.0}, {4, 0.0}, {2, 0.0},
+                                                       {2, 0.0}};
+    EXPECT_EQ(cuts, expected);
     EXPECT_NEAR(TestSupport::volumeOf(carved.part), TestSupport::volumeOf(cut(part, pads)), 1e-6);
     for (const AssemblyVolume& volume : std::as_const(volumes))
         EXPECT_EQ(volume.cut, CavityCut::Removed) << volume.name.toStdString();
