@@ -25,12 +25,14 @@ function(vtq_add_library name)
   target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src/vtq_pch.h)
 endfunction()
 
-# vtq_add_gtest(<name> SOURCES ... LIBS ... [DISPLAY])
+# vtq_add_gtest(<name> SOURCES ... LIBS ... [DISPLAY] [HEAVY])
 # GoogleTest executable with a QApplication main. Without DISPLAY the tests run on Qt's
 # offscreen platform; with DISPLAY they need an X server (the test script runs CTest
-# under Xvfb) because they create the OpenCASCADE view.
+# under Xvfb) because they create the OpenCASCADE view. HEAVY adds the label "heavy" to tests
+# that take minutes each (a run can leave them out with -LE heavy): a fast test guards each
+# road they cover.
 function(vtq_add_gtest name)
-  cmake_parse_arguments(ARG "DISPLAY" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "DISPLAY;HEAVY" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE -Wall -Wextra)
   target_link_libraries(${name} PRIVATE vtq_testsupport ${ARG_LIBS})
@@ -41,6 +43,9 @@ function(vtq_add_gtest name)
   else()
     set(env "QT_QPA_PLATFORM=offscreen")
     set(labels "headless")
+  endif()
+  if(ARG_HEAVY)
+    list(APPEND labels "heavy")
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     TEST_PREFIX "${name}."

@@ -20,6 +20,8 @@
 #include <BRepAlgoAPI_Common.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepBndLib.hxx>
+#include <BRepIntCurveSurface_Inter.hxx>
+#include <gp_Lin.hxx>
 #include <BRepClass3d_SolidClassifier.hxx>
 #include <TopTools_ListOfShape.hxx>
 #include <BRepBuilderAPI_NurbsConvert.hxx>
@@ -41,6 +43,8 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <iterator>
+#include <optional>
 #include <limits>
 #include <random>
 
@@ -420,6 +424,72 @@ Design scatteredDesign(const TopoDS_Shape& part, unsigned seed, int count, QStri
     }
     design.part = part;
     return design;
+}
+
+Design turnedDesign(const TopoDS_Shape& part, unsigned seed, int count, QString* skipReason)
+{
+    Design design;
+    if (!QFileInfo(TestSupport::kicadFootprintRoot()).isDir()) {
+        *skipReason = QStringLiteral("KiCad footprint library not installed");
+        return design;
+    }
+    static const char* const footprints[] = {
+        "Resistor_SMD:R_0805_2012Metric",  "Capacitor_SMD:C_0603_1608Metric",
+        "Package_SO:SOIC-8_3.9x4.9mm_P1.27mm", "Package_TO_SOT_SMD:SOT-23",
+        "Package_DIP:DIP-8_W7.62mm",       "Package_DFN_QFN:QFN-16-1EP_3x3mm_P0.5mm_EP1.75x1.75mm",
+        "Package_QFP:LQFP-48_7x7mm_P0.5mm", "TestPoint:TestPoint_Pad_D1.0mm",
+        "TestPoint:TestPoint_Pad_1.0x1.0mm"};
+    Bnd_Box whole;
+    BRepBndLib::Add(part, whole, false);
+    double x0 = 0.0, y0 = 0.0, z0 = 0.0, x1 = 0.0, y1 = 0.0, z1 = 0.0;
+    whole.Get(x0, y0, z0, x1, y1, z1);
+    std::mt19937 random(seed);
+    const auto uniform = [&random](double from, double to) {
+        return from + (to - from) * double(random() - random.min()) / double(random.max() - random.min());
+    };
+    // The material's top above (x, y): the highest crossing of a ray down through the part.
+    const auto topAt = [&](double x, double y) -> std::optional<double> {
+        BRepIntCurveSurface_Inter crossing;
+        std::optional<double> top;
+        for (crossing.Init(part, gp_Lin(gp_Pnt(x, y, z1 + 1.0), -gp::DZ()), 1e-7); crossing.More(); crossing.Next())
+            top = std::max(top.value_or(-RealLast()), crossing.Pnt().Z());
+        return top;
+    };
+    for (int i = 0; i < count; ++i) {
+        std::optional<double> top;
+        double x = 0.0, y = 0.0;
+        for (int tries = 0; tries < 50 && !top; ++tries) {
+            x = uniform(x0, x1);
+            y = uniform(y0, y1);
+            top = topAt(x, y);
+        }
+        if (!top) {
+            *skipReason = QStringLiteral("no point above the part's material");
+            return Design();
+        }
+        const QString footprint = QString::fromLatin1(footprints[random() % std::size(footprints)]);
+        const double angle = uniform(0.0, 360.0);
+        const gp_Pnt at(x, y, *top - uniform(0.05, 1.2));
+        const QString ref = QStringLiteral("U%1").arg(design.components.size() + 1);
+        PlacedComponentData component = kicadComponent(ref, footprint, at);
+        if (component.hasMissingFootprint
+            || !FootprintManager::applyPlacement(component, at, angle, headlessContext(), nullptr)) {
+            *skipReason = QStringLiteral("KiCad footprint missing or not placed: ") + footprint;
+            return Design();
+        }
+        design.components.insert(ref, component);
+    }
+    design.part = part;
+    return design;
+}
+
+TopoDS_Shape dataPart(const QString& name)
+{
+    const QString file = name == QLatin1String("SOT23") ? QStringLiteral("SOT23.stp") : QStringLiteral("StickHub_models.step");
+    const StepImportResult read = StepImporter::importStep(QStringLiteral(VTQ_TEST_DATA_DIR "/parts/") + file);
+    if (read.status != StepImportResult::Ok || read.shapes.isEmpty())
+        return TopoDS_Shape();
+    return read.shapes.size() == 1 ? read.shapes.first() : OccUtils::compoundOf(read.shapes);
 }
 
 ReadBack readStep(const QString& path)

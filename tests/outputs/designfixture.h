@@ -86,6 +86,17 @@ Design realDesign(const QString& netlistFile, double partHeight, double surfaceZ
 // part) with a reason when the library is not installed.
 Design scatteredDesign(const TopoDS_Shape& part, unsigned seed, int count, QString* skipReason);
 
+// count components of KiCad's library (R0805, C0603, SOIC-8, SOT-23, DIP-8, QFN-16, LQFP-48 and
+// test points) scattered at random (seed) over any part as a user places them: each turned by a
+// random angle, at a point of the part's box above its material, pads sunk 0.05 to 1.2 mm under
+// the material's top there (found by a ray down). The same seed gives the same design. Empty (no
+// part) with a reason when the library is not installed or no point above material is found.
+Design turnedDesign(const TopoDS_Shape& part, unsigned seed, int count, QString* skipReason);
+
+// A part of the tests' data: "StickHub" (a KiCad assembly of many solids) or "SOT23" (one sewn
+// solid, a package's model); null when it cannot be read.
+TopoDS_Shape dataPart(const QString& name);
+
 // The box of the largest solid of part: the board of a KiCad assembly, its models standing on it.
 Bnd_Box boardBox(const TopoDS_Shape& part);
 

@@ -5,7 +5,6 @@
 #include "designfixture.h"
 #include "testsupport.h"
 
-#include "import/stepimporter.h"
 #include "outputs/stepexporter.h"
 
 #include <QTemporaryDir>
@@ -18,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -37,20 +37,30 @@ Bnd_Box boxOf(const TopoDS_Shape& shape)
     return box;
 }
 
-// What the volumes whose boxes meet a solid take of it, solid by solid.
+// What the volumes whose boxes meet a solid take of it, solid by solid: in turns of volumes whose
+// boxes keep apart (one boolean of volumes piled on one another splits each by all the others).
 double takenBy(const Boxed& solids, const QList<TopoDS_Shape>& volumes)
 {
     double taken = 0.0;
     for (const auto& [solid, box] : solids) {
-        QList<TopoDS_Shape> tools;
-        for (const TopoDS_Shape& volume : volumes)
-            if (!boxOf(volume).IsOut(box))
-                tools.append(volume);
-        if (tools.isEmpty())
-            continue;
-        const std::optional<double> took = DesignFixture::takenFrom(solid, tools);
-        EXPECT_TRUE(took.has_value()) << "a solid of " << TestSupport::volumeOf(solid) << " mm³ not weighed";
-        taken += took.value_or(0.0);
+        std::vector<std::pair<QList<TopoDS_Shape>, Bnd_Box>> turns;
+        for (const TopoDS_Shape& volume : volumes) {
+            const Bnd_Box near = boxOf(volume);
+            if (near.IsOut(box))
+                continue;
+            auto turn = std::find_if(turns.begin(), turns.end(), [&](const auto& t) { return t.second.IsOut(near); });
+            if (turn == turns.end())
+                turn = turns.insert(turns.end(), {{}, Bnd_Box()});
+            turn->first.append(volume);
+            turn->second.Add(near);
+        }
+        TopoDS_Shape left = solid;
+        for (const auto& [tools, turnBox] : turns) {
+            const std::optional<double> took = DesignFixture::takenFrom(left, tools);
+            EXPECT_TRUE(took.has_value()) << "a solid of " << TestSupport::volumeOf(left) << " mm³ not weighed";
+            taken += took.value_or(0.0);
+            left = DesignFixture::cutOf(left, tools);
+        }
     }
     return taken;
 }
@@ -73,13 +83,20 @@ int unsound(const Boxed& solids)
 
 struct Scattered
 {
+    const char* part; // DesignFixture::dataPart's name
     unsigned seed;
     int components;
+    bool turned; // DesignFixture::turnedDesign; else scatteredDesign on the board
 };
 
 void PrintTo(const Scattered& row, std::ostream* out)
 {
-    *out << "seed " << row.seed << ", " << row.components << " components";
+    *out << row.part << " seed " << row.seed << ", " << row.components << " components";
+}
+
+std::string nameOf(const ::testing::TestParamInfo<Scattered>& info)
+{
+    return std::string(info.param.part) + "Seed" + std::to_string(info.param.seed);
 }
 
 class CarvedFile : public ::testing::TestWithParam<Scattered>
@@ -91,28 +108,26 @@ class CarvedFile : public ::testing::TestWithParam<Scattered>
 // a cut's split gave a body space beyond the solid and took the solid's own material beside it,
 // with no warning, and its volumes still balanced.
 INSTANTIATE_TEST_SUITE_P(Seeds, CarvedFile,
-                         ::testing::Values(Scattered{11, 20}, Scattered{12, 24}, Scattered{202, 30}, Scattered{302, 35},
-                                           Scattered{303, 45}, Scattered{307, 30}),
-                         [](const ::testing::TestParamInfo<Scattered>& info) {
-                             return "Seed" + std::to_string(info.param.seed);
-                         });
+                         ::testing::Values(Scattered{"StickHub", 11, 20, false}, Scattered{"StickHub", 12, 24, false},
+                                           Scattered{"StickHub", 202, 30, false}, Scattered{"StickHub", 302, 35, false},
+                                           Scattered{"StickHub", 303, 45, false}, Scattered{"StickHub", 307, 30, false}),
+                         nameOf);
 
-TEST_P(CarvedFile, ScatteredDesignOnAManySolidPartNamesWhatTheFileHolds)
+TEST_P(CarvedFile, ScatteredDesignNamesWhatTheFileHolds)
 {
-    const StepImportResult read =
-        StepImporter::importStep(QStringLiteral(VTQ_TEST_DATA_DIR "/parts/StickHub_models.step"));
-    ASSERT_EQ(read.status, StepImportResult::Ok);
-    const TopoDS_Shape hub = read.shapes.first();
+    const TopoDS_Shape part = DesignFixture::dataPart(QString::fromLatin1(GetParam().part));
+    ASSERT_FALSE(part.IsNull());
     // Some of the part's own solids come unsound (letters of a model's print, edges under a
     // micron): the file may keep those, as they came, and the summary says so.
-    const int unsoundOriginals = unsound(boxedSolids(hub));
+    const int unsoundOriginals = unsound(boxedSolids(part));
     QString reason;
     const DesignFixture::Design design =
-        DesignFixture::scatteredDesign(hub, GetParam().seed, GetParam().components, &reason);
+        GetParam().turned ? DesignFixture::turnedDesign(part, GetParam().seed, GetParam().components, &reason)
+                          : DesignFixture::scatteredDesign(part, GetParam().seed, GetParam().components, &reason);
     if (design.part.IsNull())
         GTEST_SKIP() << reason.toStdString();
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("hub.step"));
+    const QString path = dir.filePath(QStringLiteral("carved.step"));
     const StepExportSummary summary = StepExporter::exportStep(path, design.input(), ExportOptions());
     ASSERT_TRUE(summary.success) << summary.error.toStdString();
     const DesignFixture::ReadBack back = DesignFixture::readStep(path);
@@ -125,12 +140,18 @@ TEST_P(CarvedFile, ScatteredDesignOnAManySolidPartNamesWhatTheFileHolds)
     QStringList holding;
     QList<TopoDS_Shape> holders;
     for (const CollectedVolume& volume : volumes) {
-        if (heldBy(written, volume.shape) > 1e-3) {
+        const double held = heldBy(written, volume.shape);
+        if (held > 1e-3) {
             holding.append(volume.name);
             holders.append(volume.shape);
         }
+        // Named as not weighed, a volume may hold nothing: it is told apart, never counted as holding.
+        if (summary.cavitiesNotWeighed.contains(volume.name))
+            holding.removeAll(volume.name);
     }
     QStringList named = summary.cavitiesNotCut;
+    for (const QString& unweighed : summary.cavitiesNotWeighed)
+        named.removeAll(unweighed);
     holding.sort();
     named.sort();
     EXPECT_EQ(holding.join(' ').toStdString(), named.join(' ').toStdString());
@@ -140,9 +161,9 @@ TEST_P(CarvedFile, ScatteredDesignOnAManySolidPartNamesWhatTheFileHolds)
     QList<TopoDS_Shape> all;
     for (const CollectedVolume& volume : volumes)
         all.append(volume.shape);
-    const Boxed original = boxedSolids(hub);
-    EXPECT_NEAR(TestSupport::volumeOf(back.shapes.first()) - held,
-                TestSupport::volumeOf(hub) - takenBy(original, all), 0.05);
+    const Boxed original = boxedSolids(part);
+    EXPECT_NEAR(TestSupport::volumeOf(back.shapes.first()) - held, TestSupport::volumeOf(part) - takenBy(original, all),
+                0.05);
 }
 
 } // namespace
