@@ -44,12 +44,15 @@ function(vtq_add_gtest name)
     set(env "QT_QPA_PLATFORM=offscreen")
     set(labels "headless")
   endif()
-  if(ARG_HEAVY)
-    list(APPEND labels "heavy")
-  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     TEST_PREFIX "${name}."
     PROPERTIES ENVIRONMENT "${env}" LABELS "${labels}")
+  if(ARG_HEAVY)
+    # After the discovery, on the tests it found: its own properties cannot carry two labels.
+    set(heavy "${CMAKE_CURRENT_BINARY_DIR}/${name}_heavy.cmake")
+    file(WRITE "${heavy}" "set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${labels};heavy\")\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${heavy}")
+  endif()
 endfunction()
 
 # vtq_add_qtest(<name> SOURCES ... LIBS ... [DISPLAY]): a Qt Test executable, one CTest entry.

@@ -106,11 +106,14 @@ class CarvedFile : public ::testing::TestWithParam<Scattered>
 // In seed 202 the common of one cavity with a solid of the part comes back with edges placed out
 // of range: that common had lost what the cavity holds, and the cavity went unnamed. In seed 307
 // a cut's split gave a body space beyond the solid and took the solid's own material beside it,
-// with no warning, and its volumes still balanced.
+// with no warning, and its volumes still balanced. On the SOT-23 model (one sewn solid) the
+// components, turned at random, stand over the whole part, their bodies piled on one another.
 INSTANTIATE_TEST_SUITE_P(Seeds, CarvedFile,
                          ::testing::Values(Scattered{"StickHub", 11, 20, false}, Scattered{"StickHub", 12, 24, false},
                                            Scattered{"StickHub", 202, 30, false}, Scattered{"StickHub", 302, 35, false},
-                                           Scattered{"StickHub", 303, 45, false}, Scattered{"StickHub", 307, 30, false}),
+                                           Scattered{"StickHub", 303, 45, false}, Scattered{"StickHub", 307, 30, false},
+                                           Scattered{"SOT23", 1, 8, true}, Scattered{"SOT23", 2, 8, true},
+                                           Scattered{"SOT23", 3, 8, true}),
                          nameOf);
 
 TEST_P(CarvedFile, ScatteredDesignNamesWhatTheFileHolds)
