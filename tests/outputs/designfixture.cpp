@@ -17,6 +17,7 @@
 
 #include <AIS_InteractiveContext.hxx>
 #include <Aspect_DisplayConnection.hxx>
+#include <BOPAlgo_Alerts.hxx>
 #include <BRepAlgoAPI_Common.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepBndLib.hxx>
@@ -308,8 +309,10 @@ double heldBy(const BoxedSolids& solids, const TopoDS_Shape& volume)
 
 namespace {
 
+// A boolean's shape, null when not done; warned, when it says it could not split an edge, place
+// a face or use faces in its solids: its split may then miss a region.
 template <typename Boolean>
-TopoDS_Shape booleanOf(const TopoDS_Shape& part, const QList<TopoDS_Shape>& tools)
+TopoDS_Shape booleanOf(const TopoDS_Shape& part, const QList<TopoDS_Shape>& tools, bool* warned = nullptr)
 {
     TopTools_ListOfShape arguments, toolList;
     arguments.Append(part);
@@ -318,21 +321,45 @@ TopoDS_Shape booleanOf(const TopoDS_Shape& part, const QList<TopoDS_Shape>& tool
     Boolean op;
     op.SetArguments(arguments);
     op.SetTools(toolList);
+    // Else the boolean raises tolerances of the part in place, shared by every instance of a
+    // model's solid: the next boolean on any of them splits another shape.
+    op.SetNonDestructive(true);
     op.Build();
+    if (warned)
+        *warned = op.HasWarning(STANDARD_TYPE(BOPAlgo_AlertNotSplittableEdge))
+                  || op.HasWarning(STANDARD_TYPE(BOPAlgo_AlertBadPositioning))
+                  || op.HasWarning(STANDARD_TYPE(BOPAlgo_AlertFaceBuilderUnusedEdges))
+                  || op.HasWarning(STANDARD_TYPE(BOPAlgo_AlertSolidBuilderUnusedFaces));
     return op.IsDone() ? op.Shape() : TopoDS_Shape();
+}
+
+// What the exact cut and common of solid by tools say they take, when they add up to it.
+std::optional<double> addingUp(const TopoDS_Shape& solid, const QList<TopoDS_Shape>& tools, bool* warned)
+{
+    bool commonWarned = false, cutWarned = false;
+    const TopoDS_Shape common = booleanOf<BRepAlgoAPI_Common>(solid, tools, &commonWarned);
+    const TopoDS_Shape cut = booleanOf<BRepAlgoAPI_Cut>(solid, tools, &cutWarned);
+    *warned = commonWarned || cutWarned;
+    if (common.IsNull() || cut.IsNull())
+        return std::nullopt;
+    const double whole = TestSupport::volumeOf(solid), taken = TestSupport::volumeOf(common);
+    if (std::abs(whole - TestSupport::volumeOf(cut) - taken) > 1e-4 * whole + 1e-4)
+        return std::nullopt;
+    return taken;
 }
 
 } // namespace
 
-std::optional<double> takenFrom(const TopoDS_Shape& solid, const QList<TopoDS_Shape>& tools)
+std::optional<double> exactlyTakenFrom(const TopoDS_Shape& solid, const QList<TopoDS_Shape>& tools)
+{
+    bool warned = false;
+    const std::optional<double> taken = addingUp(solid, tools, &warned);
+    return warned ? std::nullopt : taken;
+}
+
+std::optional<double> sampledTakenFrom(const TopoDS_Shape& solid, const QList<TopoDS_Shape>& tools)
 {
     const double whole = TestSupport::volumeOf(solid);
-    const TopoDS_Shape common = booleanOf<BRepAlgoAPI_Common>(solid, tools), cut = cutOf(solid, tools);
-    if (!common.IsNull() && !cut.IsNull()) {
-        const double taken = TestSupport::volumeOf(common);
-        if (std::abs(whole - TestSupport::volumeOf(cut) - taken) <= 1e-4 * whole + 1e-4)
-            return taken;
-    }
     // Three standard errors of a sampled share stay within 0.005 mm³ only for small solids.
     constexpr int kPoints = 20000;
     if (3.0 * whole / kPoints > 0.005)
@@ -365,6 +392,16 @@ std::optional<double> takenFrom(const TopoDS_Shape& solid, const QList<TopoDS_Sh
     // A share seen as none or all is still off by up to one point in inside.
     const double error = 3.0 * whole * std::sqrt(std::max(share * (1.0 - share), 1.0 / inside) / inside);
     return error <= 0.005 ? std::optional<double>(whole * share) : std::nullopt;
+}
+
+std::optional<double> takenFrom(const TopoDS_Shape& solid, const QList<TopoDS_Shape>& tools)
+{
+    bool warned = false;
+    const std::optional<double> exact = addingUp(solid, tools, &warned);
+    if (exact && !warned)
+        return exact;
+    const std::optional<double> sampled = sampledTakenFrom(solid, tools);
+    return sampled ? sampled : exact;
 }
 
 TopoDS_Shape cutOf(const TopoDS_Shape& part, const QList<TopoDS_Shape>& tools)

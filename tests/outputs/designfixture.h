@@ -106,8 +106,15 @@ BoxedSolids boxedSolids(const TopoDS_Shape& shape);
 // What of volume the solids hold, each solid's common made on its own (a part's solids may
 // overlap one another: models standing in a board).
 double heldBy(const BoxedSolids& solids, const TopoDS_Shape& volume);
-// What tools take of solid, by exact booleans where cut and common add up to it (OpenCASCADE
-// loses some small solids whole), else by sampling; nothing when that cannot tell within 0.005 mm³.
+// What tools take of solid, by exact booleans where cut and common add up to it and neither warned
+// of an edge it could not split, a face it could not place or faces it left out of its solids (such
+// a pair can agree on a wrong split: the common empty, the cut the solid whole); nothing otherwise.
+std::optional<double> exactlyTakenFrom(const TopoDS_Shape& solid, const QList<TopoDS_Shape>& tools);
+// The same by sampling points of solid; nothing when that cannot tell within 0.005 mm³ (all but
+// small solids).
+std::optional<double> sampledTakenFrom(const TopoDS_Shape& solid, const QList<TopoDS_Shape>& tools);
+// Exactly, else by sampling, else by warned booleans that add up (OpenCASCADE loses some small
+// solids whole); nothing when none tells.
 std::optional<double> takenFrom(const TopoDS_Shape& solid, const QList<TopoDS_Shape>& tools);
 
 // part cut at once by tools, without a fuzzy value; null when the boolean is not done.

@@ -11,6 +11,7 @@
 
 #include <BRepBndLib.hxx>
 #include <BRepCheck_Analyzer.hxx>
+#include <BRep_Tool.hxx>
 #include <BRepGProp.hxx>
 #include <Bnd_Box.hxx>
 #include <GProp_GProps.hxx>
@@ -39,22 +40,43 @@ Bnd_Box boxOf(const TopoDS_Shape& shape)
 
 // What the volumes whose boxes meet a solid take of it, solid by solid: in turns of volumes whose
 // boxes keep apart (one boolean of volumes piled on one another splits each by all the others).
+// Where a turn's booleans warn of a split they could not make (they may agree on a wrong one, the
+// cut that follows too), a small solid is sampled against all its volumes at once.
 double takenBy(const Boxed& solids, const QList<TopoDS_Shape>& volumes)
 {
     double taken = 0.0;
     for (const auto& [solid, box] : solids) {
         std::vector<std::pair<QList<TopoDS_Shape>, Bnd_Box>> turns;
+        QList<TopoDS_Shape> near;
         for (const TopoDS_Shape& volume : volumes) {
-            const Bnd_Box near = boxOf(volume);
-            if (near.IsOut(box))
+            const Bnd_Box volumeBox = boxOf(volume);
+            if (volumeBox.IsOut(box))
                 continue;
-            auto turn = std::find_if(turns.begin(), turns.end(), [&](const auto& t) { return t.second.IsOut(near); });
+            near.append(volume);
+            auto turn = std::find_if(turns.begin(), turns.end(), [&](const auto& t) { return t.second.IsOut(volumeBox); });
             if (turn == turns.end())
                 turn = turns.insert(turns.end(), {{}, Bnd_Box()});
             turn->first.append(volume);
-            turn->second.Add(near);
+            turn->second.Add(volumeBox);
         }
+        double exactly = 0.0;
         TopoDS_Shape left = solid;
+        bool told = true;
+        for (auto turn = turns.cbegin(); turn != turns.cend() && told; ++turn) {
+            const std::optional<double> took = DesignFixture::exactlyTakenFrom(left, turn->first);
+            told = took.has_value();
+            exactly += took.value_or(0.0);
+            left = DesignFixture::cutOf(left, turn->first);
+        }
+        if (told) {
+            taken += exactly;
+            continue;
+        }
+        if (const std::optional<double> sampled = DesignFixture::sampledTakenFrom(solid, near)) {
+            taken += *sampled;
+            continue;
+        }
+        left = solid;
         for (const auto& [tools, turnBox] : turns) {
             const std::optional<double> took = DesignFixture::takenFrom(left, tools);
             EXPECT_TRUE(took.has_value()) << "a solid of " << TestSupport::volumeOf(left) << " mm³ not weighed";
@@ -167,6 +189,39 @@ TEST_P(CarvedFile, ScatteredDesignNamesWhatTheFileHolds)
     const Boxed original = boxedSolids(part);
     EXPECT_NEAR(TestSupport::volumeOf(back.shapes.first()) - held, TestSupport::volumeOf(part) - takenBy(original, all),
                 0.05);
+}
+
+// StickHub's models share their solids between instances (the terminals of its resistors): a
+// boolean that raises the tolerances of one instance in place changes all of them, and every later
+// weighing splits another shape than the part's. The reference's booleans on every instance of a
+// terminal, under the body's box that crosses one in seed 303, leave the part as it came.
+TEST(CarvedFileReference, WeighingLeavesThePartAsItCame)
+{
+    const TopoDS_Shape part = DesignFixture::dataPart(QStringLiteral("StickHub"));
+    ASSERT_FALSE(part.IsNull());
+    TopoDS_Shape terminal;
+    for (const auto& [solid, box] : boxedSolids(part))
+        if (!box.IsOut(gp_Pnt(147.15, -83.35, 1.65)) && TestSupport::volumeOf(solid) < 1.0)
+            terminal = solid;
+    ASSERT_FALSE(terminal.IsNull());
+    // The body's box that crosses it in seed 303, put on each instance alike.
+    constexpr double x = 146.554202989, y = -85.349424676, z = 1.013143465;
+    const TopoDS_Shape body = DesignFixture::box(x, y, z, x + 3, y + 3, z + 3);
+    const auto tolerances = [&] {
+        return std::make_pair(BRep_Tool::MaxTolerance(terminal, TopAbs_VERTEX),
+                              BRep_Tool::MaxTolerance(terminal, TopAbs_EDGE));
+    };
+    const auto before = tolerances();
+    int instances = 0;
+    for (const auto& [solid, box] : boxedSolids(part)) {
+        if (solid.TShape() != terminal.TShape())
+            continue;
+        ++instances;
+        const TopoDS_Shape on = body.Moved(solid.Location() * terminal.Location().Inverted());
+        DesignFixture::exactlyTakenFrom(solid, {on});
+    }
+    EXPECT_GE(instances, 2);
+    EXPECT_EQ(tolerances(), before);
 }
 
 } // namespace
