@@ -2422,6 +2422,10 @@ The design and the files on disk are as they were.</source>
         <source>&amp;Discard</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Cut, but what they still hold could not be weighed:</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>MissingFootprintsDialog</name>

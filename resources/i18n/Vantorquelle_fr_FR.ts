@@ -2592,6 +2592,10 @@ La conception et les fichiers sur le disque sont tels qu&apos;ils étaient.</tra
         <source>&amp;Discard</source>
         <translation>&amp;Ne pas enregistrer</translation>
     </message>
+    <message>
+        <source>Cut, but what they still hold could not be weighed:</source>
+        <translation>Découpées, mais ce qu&apos;elles contiennent encore n&apos;a pas pu être pesé&#xa0;:</translation>
+    </message>
 </context>
 <context>
     <name>MissingFootprintsDialog</name>

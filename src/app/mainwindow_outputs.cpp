@@ -121,7 +121,7 @@ PrintPlan MainWindow::buildPrintPlan(double layerHeightMm)
 QString MainWindow::describeExportIssues(int cavitiesFailed, int groupsNotFused, int piecesCutApart,
                                          int tracksMissing,
                                          int componentsOutside, bool partOpen, const QStringList& tracksOutside,
-                                         const QStringList& cavitiesNotCut, int cavitiesUnchecked,
+                                         const QStringList& cavitiesNotCut, const QStringList& cavitiesNotWeighed,
                                          bool partInvalid)
 {
     QString text;
@@ -154,17 +154,22 @@ QString MainWindow::describeExportIssues(int cavitiesFailed, int groupsNotFused,
         add(tr("⚠ %n track(s) could not be built as solids and are missing from the file: their nets are not "
                "connected in print. Look for degenerate segments in those tracks.",
                nullptr, tracksMissing));
+    QStringList holding = cavitiesNotCut;
+    for (const QString& name : cavitiesNotWeighed)
+        holding.removeAll(name);
     if (cavitiesFailed > 0)
         add(tr("⚠ %n cavity(ies) could not be cut (Boolean subtraction failed): the affected component(s) will "
                "appear without a recess. Try moving them slightly or checking their footprint.",
                nullptr, cavitiesFailed)
-            + (cavitiesNotCut.isEmpty() ? QString()
-                                        : QLatin1Char('\n') + tr("Not cut, so printed without their recess:")
-                                              + QLatin1Char('\n') + abbreviatedList(cavitiesNotCut).chopped(1)));
-    if (cavitiesUnchecked > 0)
+            + (holding.isEmpty() ? QString()
+                                 : QLatin1Char('\n') + tr("Not cut, so printed without their recess:")
+                                       + QLatin1Char('\n') + abbreviatedList(holding).chopped(1)));
+    if (!cavitiesNotWeighed.isEmpty())
         add(tr("⚠ The check of what the cuts left in the cavities could not be made: %n cavity(ies) are not known "
                "to be cut and are counted among those not cut.",
-               nullptr, cavitiesUnchecked));
+               nullptr, int(cavitiesNotWeighed.size()))
+            + QLatin1Char('\n') + tr("Cut, but what they still hold could not be weighed:") + QLatin1Char('\n')
+            + abbreviatedList(cavitiesNotWeighed).chopped(1));
     if (groupsNotFused > 0)
         add(tr("⚠ %n conductor element(s) could not be fused into a single solid: their overlapping pieces are "
                "exported as they are, and anything that meshes the file reads that as a shell passing through "
@@ -225,7 +230,7 @@ void MainWindow::exportStepFile()
         + describeExportIssues(summary.cavitiesFailed, summary.groupsNotFused, summary.piecesCutApart,
                                summary.tracksMissing,
                                summary.componentsOutside, summary.partOpen, summary.tracksOutside,
-                               summary.cavitiesNotCut, summary.cavitiesUnchecked, summary.partInvalid)
+                               summary.cavitiesNotCut, summary.cavitiesNotWeighed, summary.partInvalid)
         + describeBrokenTracks(brokenTracks(m_project.routingManager()));
     QMessageBox::information(this, tr("STEP export successful"), report, QMessageBox::Ok);
 }
@@ -360,7 +365,7 @@ QString MainWindow::threeMfReport(const QString& fileName, bool projectMode, con
     text += describeExportIssues(summary.cavitiesFailed, summary.groupsNotFused, summary.piecesCutApart,
                                  summary.tracksMissing,
                                  summary.componentsOutside, summary.partOpen, summary.tracksOutside,
-                               summary.cavitiesNotCut, summary.cavitiesUnchecked, summary.partInvalid);
+                               summary.cavitiesNotCut, summary.cavitiesNotWeighed, summary.partInvalid);
     const struct { int count; const char* paragraph; } meshProblems[] = {
         {summary.openShells,
          QT_TR_N_NOOP("⚠ %n shell(s) did not close: the written mesh has boundary edges there, and a slicer reports "

@@ -53,7 +53,8 @@ enum class CavityCut
     NotCarved,      // not carved yet
     Removed,        // took material no earlier volume had taken, or repeats a volume that did
     NothingRemoved, // nothing of the part where it goes, or all of it already taken
-    Failed,         // no cut came back; the part was left as it was for this volume
+    Failed,         // still holds material of the part returned
+    NotWeighed,     // what it holds of the part returned could not be weighed: not known to be cut
 };
 
 struct AssemblyVolume
@@ -83,13 +84,15 @@ struct AssemblyResult
     // The name of each volume that still holds more than a thousandth of a mm³ of the part
     // returned, or could not be weighed (Carving::carve), in carving order.
     QStringList cavitiesNotCut;
+    // Those of them that could not be weighed: not known to hold material.
+    QStringList cavitiesNotWeighed;
     QStringList bodiesNotCut;   // the components whose body's cavity is among them
     // Components none of whose pads and body shares material with the part as it came: no
     // cavity was cut for them and nothing of them is embedded.
     int componentsOutside = 0;
     int conductorGroups = 0;
     // Volumes counted as failed because what they hold could not be weighed: not known to be cut.
-    int cavitiesUnchecked = 0;
+    int cavitiesUnchecked = 0; // cavitiesNotWeighed's size
     int groupsNotFused = 0;
     int partSolids = 0;
     // The part holds faces and no solid (surfaces that sewing could not close): it is written
@@ -121,6 +124,7 @@ void copyAssemblyCounts(const AssemblyResult& assembly, Summary& summary)
     summary.cavitiesOk = assembly.cavitiesOk;
     summary.cavitiesFailed = assembly.cavitiesFailed;
     summary.cavitiesNotCut = assembly.cavitiesNotCut;
+    summary.cavitiesNotWeighed = assembly.cavitiesNotWeighed;
     summary.componentsOutside = assembly.componentsOutside;
     summary.conductorGroups = assembly.conductorGroups;
     summary.cavitiesUnchecked = assembly.cavitiesUnchecked;

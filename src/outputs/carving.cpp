@@ -1,30 +1,65 @@
 // The carving chain. Each solid of the part is carved on its own by the volumes that meet it
 // (a part's solids may overlap one another: none is cut by another), all of them side by side,
 // in one sequence:
-//   1. Cut: the solid cut by every volume that meets it, in rounds at one fuzzy value
+//   1. Cut: the solid cut by every volume that meets it, in rounds at one fuzzy value kept under
+//      the gaps between the volumes and under the skins of the solid beside them
 //      (carving_cut.cpp), and taken as its file will give it back: a copy whose tolerances are
-//      worked out again from its geometry. The cut stands when every solid of it is valid with a
-//      volume above zero, it lost no more than its volumes took, a fuzzy cut whose boolean warned
-//      that it could not split or place an edge leaves what a cut at a tenth of that value leaves
-//      (its split may have misplaced a region: the volumes then still balance), none of its faces
-//      lies inside a volume or on one outside the solid (a split that missed where a volume leaves
-//      the solid, with no warning and the volumes balanced), and none of its edges and vertices
-//      is left loose by a fuzzy merge (the file's reader would build another shape); otherwise
-//      the solid is cut at a tenth of the fuzzy value, exactly, then in halved batches down to
-//      volume by volume. Each round of a cut is a boolean of the whole solid: a fuzzy round that
-//      leaves elements far looser than it was given ends its cut there (detail::cutInRounds), and
-//      the solid's cuts begin no more booleans than its first cut's rounds and the halvings of its
-//      volumes allow (mostBooleans); what the volumes left uncut still hold is named in step 4.
+//      worked out again from its geometry. The cut stands when it passes every gate of attempt()
+//      (below); otherwise the solid is cut at a tenth of the fuzzy value, exactly, then in halved
+//      batches down to volume by volume. Each round of a cut is a boolean of the whole solid: a fuzzy
+//      round that leaves elements far looser than it was given ends its cut there
+//      (detail::cutInRounds), and the solid's cuts begin no more booleans than its first cut's
+//      rounds and the halvings of its volumes allow (mostBooleans); what the volumes left uncut
+//      still hold is named in step 4.
 //   2. Weigh: what each volume holds of that carved solid, by the one rule (carving_weigh.cpp),
 //      on exactly the shape that will be written (the first cut is weighed while its validity
-//      check runs).
+//      check runs; those weights are kept only when the check passes).
 //   3. Cut again what holds more than kHeldVolume: the pieces those volumes meet, all of them
 //      together at a tenth of the fuzzy value, then each alone, exactly and at wider values; each
-//      cut stands on the same terms as the first, and the solid is weighed again after it.
-//   4. Name what still holds: a volume holding more than kHeldVolume of some solid, or whose
-//      weighing could not be made, has failed, and the export's summary names it.
+//      cut stands on the same gates as the first, and the solid is weighed again after it.
+//   4. Name what still holds: a volume holding more than kHeldVolume of some solid has failed;
+//      one whose weighing could not be made is named apart, as not weighed.
 // A solid no volume meets, or whose cut took nothing, is returned as it came (a copy of it, for
-// the meshers to store their triangles in).
+// the meshers to store their triangles in; instances of one solid share one copy).
+//
+// Each rule, the fault it catches, and the fast test that fails without it (tests/outputs):
+//   gates of attempt(), in order:
+//   made         a boolean not done, or no copy of it (a lasting memory shortage is told as one)
+//                                                     test_exportoutofmemory
+//   balanced     a split that keeps or loses a region beside what the volumes took
+//                                                     Rules/ChainRule (balanced)
+//   faces in     a split that missed where a volume leaves the solid: the volume's pocket
+//   place        beside it, the volumes balanced      Rules/ChainRule (faces in place),
+//                                                     CutRounds.AFaceOutOfPlaceRefusesTheCut
+//   agrees with  a warned split (splitMisplaced) that misplaced a region, the volumes balanced
+//   finer                                             Rules/ChainRule (agrees with finer),
+//                                                     CutRounds.WarningsOfAMisplacedSplitAreHeard
+//   not all      the only solid of the part swallowed whole: the part left as it came, every
+//   swallowed    volume named                         Carve.VolumeSwallowingTheOnlySolidIsNamedAlone
+//   not loose    a fuzzy merge far apart: the file's reader builds another shape
+//                                                     Rules/ChainRule (loose elements)
+//   valid        a carved solid the checker refuses   Rules/ChainRule (validity),
+//                                                     Carve.CutTheCheckerRejectsIsCarvedAgainAnotherWay
+//   around them:
+//   fuzzy under gaps   two volumes nearer than the fuzzy value split where they nearly meet
+//                                                     OneCut.PadsNearerThanTheFuzzyValueKeepTheWallsBetweenThem
+//   fuzzy under skins  a skin of the solid thinner than the fuzzy value taken with a volume
+//                                                     Carve.SkinThinnerThanTheFuzzyValueIsKept
+//   halved batches     one volume refusing every cut left cut by none, or cut pad by pad
+//                                                     Carve.RefusedBatchIsHalvedIntoCutsOfBothHalves
+//   healed or unsound  a solid that came unsound passed as sound, or left uncut
+//                                                     Carve.CutLeavingASolidInsideOutIsRefused,
+//                                                     OneCut.FlawTheFileMendsIsNoFailure
+//   settle             a solid whose cut took nothing written as a new shape per instance
+//                                                     Carve.SolidsWhoseCutTookNothingComeAsTheyCame
+//   weights beside     the weights of a refused cut taken for the cut kept
+//                                                     Rules/ChainRule (weights beside a refused check)
+//   cut again          a cavity a cut that stood left full
+//                                                     Rules/ChainRule (cut again)
+//   cut alone          a cavity every fuzzy cut leaves full
+//                                                     Rules/ChainRule (cut alone)
+//   naming             a volume holding material unnamed, or one not weighed said to hold
+//                                                     Carve.VolumesAreNamedByTheRuleAlone
 #include "outputs/carving.h"
 
 #include "foundation/jobs.h"
@@ -176,6 +211,7 @@ public:
         for (const double feature : m_features)
             m_fuzzy = std::min(m_fuzzy, ShapeTools::fuzzyLadder(m_baseFuzzy, feature).first());
         m_fuzzy = detail::fuzzyUnderGaps(m_tools, m_fuzzy, scope.Next(2.0));
+        m_fuzzy = detail::fuzzyUnderSkins(m_work.original, m_tools, m_fuzzy);
         m_rounds = int(detail::roundsApart(m_tools, m_fuzzy).size());
         m_booleans.most = mostBooleans(m_rounds, m_tools.size());
         const Message_ProgressRange cutting = scope.Next(76.0);
@@ -236,8 +272,9 @@ private:
         Message_ProgressScope steps(range, nullptr, 10.0);
         if (m_booleans.spent())
             return Attempt();
-        Attempt made{detail::cutInRounds(from, tools, fuzzy, steps.Next(7.0), &m_booleans), TopoDS_Shape(),
-                     false};
+        Attempt made{m_judges.cut ? m_judges.cut(from, tools, fuzzy)
+                                  : detail::cutInRounds(from, tools, fuzzy, steps.Next(7.0), &m_booleans),
+                     TopoDS_Shape(), false};
         if (stopped(steps))
             return made;
         const Message_ProgressRange placing = steps.Next(2.0);
@@ -420,13 +457,16 @@ private:
         return true;
     }
 
-    // The fuzzy values a volume is cut at alone: exact first, then wider.
+    // The fuzzy values a volume is cut at alone: exact first, then wider, each under the skins
+    // of the solid beside it.
     QList<double> ladderOf(int k) const
     {
         QList<double> ladder{0.0};
-        for (const double rung : ShapeTools::fuzzyLadder(m_baseFuzzy, m_features[size_t(k)]))
-            if (rung > 0.0)
-                ladder.append(rung);
+        for (const double rung : ShapeTools::fuzzyLadder(m_baseFuzzy, m_features[size_t(k)])) {
+            const double kept = detail::fuzzyUnderSkins(m_work.original, {m_tools.at(k)}, rung);
+            if (kept > 0.0 && !ladder.contains(kept))
+                ladder.append(kept);
+        }
         return ladder;
     }
 
@@ -691,8 +731,8 @@ Result carve(const TopoDS_Shape& part, QList<AssemblyVolume>& volumes, double ba
         if (t < 0)
             continue;
         if (!known[size_t(t)] || held[size_t(t)] > kHeldVolume) {
-            volume.cut = CavityCut::Failed;
-            result.unchecked += known[size_t(t)] ? 0 : 1;
+            volume.cut = held[size_t(t)] > kHeldVolume ? CavityCut::Failed : CavityCut::NotWeighed;
+            result.unchecked += volume.cut == CavityCut::NotWeighed ? 1 : 0;
             qWarning() << "  ✗ cavity not cut:" << volume.name << (known[size_t(t)] ? "" : "(could not be weighed)");
         } else {
             volume.cut = removed[size_t(t)] > kZeroVolume ? CavityCut::Removed : CavityCut::NothingRemoved;

@@ -33,13 +33,19 @@ struct Weight
 std::vector<Weight> weigh(const TopoDS_Shape& solid, const QList<TopoDS_Shape>& tools,
                           const Message_ProgressRange& progress = Message_ProgressRange());
 
-// Stand-ins for the chain's two judgements, for tests: whether a carved solid is sound (every
-// solid valid with a volume above zero; asked from any thread), and the rule. The program passes
-// none.
+namespace detail {
+struct Cut;
+}
+
+// Stand-ins for the chain's judgements and its boolean, for tests: whether a carved solid is
+// sound (every solid valid with a volume above zero; asked from any thread), the rule, and the
+// cut of a solid by tools at a fuzzy value (detail::cutInRounds), so that a test can hand the
+// chain a cut with the fault a rule is there to catch. The program passes none.
 struct Judges
 {
     std::function<bool(const TopoDS_Shape& carved)> sound;
     std::function<std::vector<Weight>(const TopoDS_Shape& solid, const QList<TopoDS_Shape>& tools)> weigh;
+    std::function<detail::Cut(const TopoDS_Shape& solid, const QList<TopoDS_Shape>& tools, double fuzzy)> cut;
 };
 
 struct Result

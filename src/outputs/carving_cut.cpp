@@ -27,7 +27,9 @@
 #include <TopTools_DataMapOfShapeListOfShape.hxx>
 #include <TopTools_MapOfShape.hxx>
 #include <TopoDS.hxx>
+#include <gp_Ax3.hxx>
 #include <gp_Lin.hxx>
+#include <gp_Pln.hxx>
 
 #include <algorithm>
 #include <cmath>
@@ -329,6 +331,60 @@ double fuzzyUnderGaps(const QList<TopoDS_Shape>& tools, double base, const Messa
         }
     }
     return std::min(base, narrowest);
+}
+
+double fuzzyUnderSkins(const TopoDS_Shape& solid, const QList<TopoDS_Shape>& tools, double base)
+{
+    return OccUtils::guardedCall(base, "fuzzyUnderSkins", [&] {
+        struct Plane
+        {
+            gp_Pln plane; // its normal outward
+            Bnd_Box box;
+        };
+        const auto planesOf = [](const TopoDS_Shape& shape, double gap) {
+            std::vector<Plane> planes;
+            for (TopExp_Explorer it(shape, TopAbs_FACE); it.More(); it.Next()) {
+                const TopoDS_Face& face = TopoDS::Face(it.Current());
+                const BRepAdaptor_Surface surface(face, false);
+                if (surface.GetType() != GeomAbs_Plane)
+                    continue;
+                gp_Pln plane = surface.Plane();
+                gp_Ax3 axes = plane.Position();
+                if (face.Orientation() == TopAbs_REVERSED)
+                    axes.ZReverse();
+                plane.SetPosition(axes);
+                planes.push_back({plane, looseBox(face, gap)});
+            }
+            return planes;
+        };
+        std::vector<Plane> toolPlanes;
+        for (const TopoDS_Shape& tool : tools) {
+            const std::vector<Plane> planes = planesOf(tool, 2.0 * base);
+            toolPlanes.insert(toolPlanes.end(), planes.begin(), planes.end());
+        }
+        if (toolPlanes.empty())
+            return base;
+        Bnd_Box near;
+        for (const Plane& plane : toolPlanes)
+            near.Add(plane.box);
+        double fuzzy = base;
+        for (TopExp_Explorer it(solid, TopAbs_FACE); it.More(); it.Next()) {
+            if (looseBox(it.Current(), 0.0).IsOut(near))
+                continue;
+            for (const Plane& face : planesOf(it.Current(), 0.0)) {
+                const gp_Dir& out = face.plane.Axis().Direction();
+                for (const Plane& tool : toolPlanes) {
+                    if (tool.box.IsOut(face.box) || !tool.plane.Axis().Direction().IsEqual(out, 1e-9))
+                        continue;
+                    // The solid's face beyond the tool's, along their common outward normal.
+                    const double skin = gp_Vec(tool.plane.Location(), face.plane.Location()).Dot(gp_Vec(out));
+                    if (skin > kZero && skin < 2.0 * base)
+                        fuzzy = std::min(fuzzy, 0.25 * skin);
+                }
+            }
+        }
+        return fuzzy;
+    });
 }
 
 Cut cutInRounds(const TopoDS_Shape& solid, const QList<TopoDS_Shape>& tools, double fuzzy,

@@ -49,6 +49,13 @@ std::vector<std::vector<int>> roundsApart(const QList<TopoDS_Shape>& tools, doub
 // a tenth of the thinnest sliver two round ones side by side overlap by, so that it is split.
 double fuzzyUnderGaps(const QList<TopoDS_Shape>& tools, double base, const Message_ProgressRange& progress);
 
+// The fuzzy value of a cut of solid by tools: base, but under a quarter of the thinnest skin of
+// the solid between a plane face of a tool inside it and a parallel plane face of the solid beyond
+// (a body's top a hundredth under the part's top), so that the cut keeps the skin: a fuzzy value
+// as wide merges the two faces and takes the skin, which no volume takes, with the volumes
+// still balanced within their slack.
+double fuzzyUnderSkins(const TopoDS_Shape& solid, const QList<TopoDS_Shape>& tools, double base);
+
 struct Cut
 {
     TopoDS_Shape shape;          // the solids left (loose faces left out); null when not done

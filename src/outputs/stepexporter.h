@@ -27,6 +27,8 @@ struct StepExportSummary
     // The volume of each cavity that still holds material in the file: "REF/pad", "REF" (body)
     // or a net.
     QStringList cavitiesNotCut;
+    // Those of them whose weighing could not be made: not known to hold material.
+    QStringList cavitiesNotWeighed;
     int componentsOutside = 0;
     int cavitiesUnchecked = 0; // named as failed: the check after the cut could not be made
     int groupsNotFused = 0;

@@ -27,9 +27,11 @@ bool StepExporter::countCavities(const QList<AssemblyVolume>& volumes, const Top
     for (const AssemblyVolume& volume : volumes) {
         result.cavitiesOk +=
             volume.cut == CavityCut::Removed || (!measured && volume.cut == CavityCut::NothingRemoved) ? 1 : 0;
-        if (volume.cut == CavityCut::Failed) {
+        if (volume.cut == CavityCut::Failed || volume.cut == CavityCut::NotWeighed) {
             ++result.cavitiesFailed;
             result.cavitiesNotCut.append(volume.name);
+            if (volume.cut == CavityCut::NotWeighed)
+                result.cavitiesNotWeighed.append(volume.name);
             if (volume.kind == BodyVolume)
                 result.bodiesNotCut.append(volume.name);
         }

@@ -32,6 +32,7 @@ struct ThreeMfExportSummary
     std::int32_t cavitiesOk = 0;
     std::int32_t cavitiesFailed = 0;
     QStringList cavitiesNotCut; // the volume of each failed cut: "REF/pad", "REF" (body) or a net
+    QStringList cavitiesNotWeighed; // those of them whose weighing could not be made
     std::int32_t componentsOutside = 0;
     std::int32_t conductorGroups = 0;
     std::int32_t nativePauseCount = 0;

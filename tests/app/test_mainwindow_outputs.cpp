@@ -459,21 +459,25 @@ TEST(ExportIssues, CavitiesNotCutAreNamed)
               "\n\n⚠ 2 cavity(ies) could not be cut (Boolean subtraction failed): the affected component(s) will "
               "appear without a recess. Try moving them slightly or checking their footprint.\nNot cut, so printed "
               "without their recess:\n    N5, U8/3");
-    // Not known to be cut, since the check of the cuts could not be made: said after the names.
+    // Not known to be cut, since what they hold could not be weighed: named apart from those
+    // holding material, after them.
     const QStringList paragraphs =
-        MainWindow::describeExportIssues(2, 0, 0, 0, 0, false, {}, {"U8/3", "N5"}, 2)
+        MainWindow::describeExportIssues(2, 0, 0, 0, 0, false, {}, {"U8/3", "N5"}, {"N5"})
             .split(QStringLiteral("\n\n"), Qt::SkipEmptyParts);
     ASSERT_EQ(paragraphs.size(), 2);
-    EXPECT_TRUE(paragraphs.at(1).startsWith(QStringLiteral("⚠ The check of what the cuts left in the cavities could "
-                                                           "not be made: 2 cavity(ies) are not known to be cut")))
-        << paragraphs.at(1).toStdString();
+    EXPECT_TRUE(paragraphs.at(0).endsWith(QStringLiteral("without their recess:\n    U8/3")))
+        << paragraphs.at(0).toStdString();
+    EXPECT_EQ(paragraphs.at(1).toStdString(),
+              "⚠ The check of what the cuts left in the cavities could not be made: 1 cavity(ies) are not known to "
+              "be cut and are counted among those not cut.\nCut, but what they still hold could not be "
+              "weighed:\n    N5");
 }
 
 // A carved part that fails the validity check is said to be so: it may not read back as it was
 // written.
 TEST(ExportIssues, InvalidPartIsNamed)
 {
-    const QStringList paragraphs = MainWindow::describeExportIssues(0, 0, 0, 0, 0, false, {}, {}, 0, true)
+    const QStringList paragraphs = MainWindow::describeExportIssues(0, 0, 0, 0, 0, false, {}, {}, {}, true)
                                        .split(QStringLiteral("\n\n"), Qt::SkipEmptyParts);
     ASSERT_EQ(paragraphs.size(), 1);
     EXPECT_EQ(paragraphs.at(0).toStdString(),

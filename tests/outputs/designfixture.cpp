@@ -17,9 +17,12 @@
 
 #include <AIS_InteractiveContext.hxx>
 #include <Aspect_DisplayConnection.hxx>
+#include <BOPAlgo_Alerts.hxx>
 #include <BRepAlgoAPI_Common.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepBndLib.hxx>
+#include <BRepIntCurveSurface_Inter.hxx>
+#include <gp_Lin.hxx>
 #include <BRepClass3d_SolidClassifier.hxx>
 #include <TopTools_ListOfShape.hxx>
 #include <BRepBuilderAPI_NurbsConvert.hxx>
@@ -41,6 +44,8 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <iterator>
+#include <optional>
 #include <limits>
 #include <random>
 
@@ -304,8 +309,10 @@ double heldBy(const BoxedSolids& solids, const TopoDS_Shape& volume)
 
 namespace {
 
+// A boolean's shape, null when not done; warned, when it says it could not split an edge, place
+// a face or use faces in its solids: its split may then miss a region.
 template <typename Boolean>
-TopoDS_Shape booleanOf(const TopoDS_Shape& part, const QList<TopoDS_Shape>& tools)
+TopoDS_Shape booleanOf(const TopoDS_Shape& part, const QList<TopoDS_Shape>& tools, bool* warned = nullptr)
 {
     TopTools_ListOfShape arguments, toolList;
     arguments.Append(part);
@@ -314,21 +321,45 @@ TopoDS_Shape booleanOf(const TopoDS_Shape& part, const QList<TopoDS_Shape>& tool
     Boolean op;
     op.SetArguments(arguments);
     op.SetTools(toolList);
+    // Else the boolean raises tolerances of the part in place, shared by every instance of a
+    // model's solid: the next boolean on any of them splits another shape.
+    op.SetNonDestructive(true);
     op.Build();
+    if (warned)
+        *warned = op.HasWarning(STANDARD_TYPE(BOPAlgo_AlertNotSplittableEdge))
+                  || op.HasWarning(STANDARD_TYPE(BOPAlgo_AlertBadPositioning))
+                  || op.HasWarning(STANDARD_TYPE(BOPAlgo_AlertFaceBuilderUnusedEdges))
+                  || op.HasWarning(STANDARD_TYPE(BOPAlgo_AlertSolidBuilderUnusedFaces));
     return op.IsDone() ? op.Shape() : TopoDS_Shape();
+}
+
+// What the exact cut and common of solid by tools say they take, when they add up to it.
+std::optional<double> addingUp(const TopoDS_Shape& solid, const QList<TopoDS_Shape>& tools, bool* warned)
+{
+    bool commonWarned = false, cutWarned = false;
+    const TopoDS_Shape common = booleanOf<BRepAlgoAPI_Common>(solid, tools, &commonWarned);
+    const TopoDS_Shape cut = booleanOf<BRepAlgoAPI_Cut>(solid, tools, &cutWarned);
+    *warned = commonWarned || cutWarned;
+    if (common.IsNull() || cut.IsNull())
+        return std::nullopt;
+    const double whole = TestSupport::volumeOf(solid), taken = TestSupport::volumeOf(common);
+    if (std::abs(whole - TestSupport::volumeOf(cut) - taken) > 1e-4 * whole + 1e-4)
+        return std::nullopt;
+    return taken;
 }
 
 } // namespace
 
-std::optional<double> takenFrom(const TopoDS_Shape& solid, const QList<TopoDS_Shape>& tools)
+std::optional<double> exactlyTakenFrom(const TopoDS_Shape& solid, const QList<TopoDS_Shape>& tools)
+{
+    bool warned = false;
+    const std::optional<double> taken = addingUp(solid, tools, &warned);
+    return warned ? std::nullopt : taken;
+}
+
+std::optional<double> sampledTakenFrom(const TopoDS_Shape& solid, const QList<TopoDS_Shape>& tools)
 {
     const double whole = TestSupport::volumeOf(solid);
-    const TopoDS_Shape common = booleanOf<BRepAlgoAPI_Common>(solid, tools), cut = cutOf(solid, tools);
-    if (!common.IsNull() && !cut.IsNull()) {
-        const double taken = TestSupport::volumeOf(common);
-        if (std::abs(whole - TestSupport::volumeOf(cut) - taken) <= 1e-4 * whole + 1e-4)
-            return taken;
-    }
     // Three standard errors of a sampled share stay within 0.005 mm³ only for small solids.
     constexpr int kPoints = 20000;
     if (3.0 * whole / kPoints > 0.005)
@@ -361,6 +392,16 @@ std::optional<double> takenFrom(const TopoDS_Shape& solid, const QList<TopoDS_Sh
     // A share seen as none or all is still off by up to one point in inside.
     const double error = 3.0 * whole * std::sqrt(std::max(share * (1.0 - share), 1.0 / inside) / inside);
     return error <= 0.005 ? std::optional<double>(whole * share) : std::nullopt;
+}
+
+std::optional<double> takenFrom(const TopoDS_Shape& solid, const QList<TopoDS_Shape>& tools)
+{
+    bool warned = false;
+    const std::optional<double> exact = addingUp(solid, tools, &warned);
+    if (exact && !warned)
+        return exact;
+    const std::optional<double> sampled = sampledTakenFrom(solid, tools);
+    return sampled ? sampled : exact;
 }
 
 TopoDS_Shape cutOf(const TopoDS_Shape& part, const QList<TopoDS_Shape>& tools)
@@ -420,6 +461,72 @@ Design scatteredDesign(const TopoDS_Shape& part, unsigned seed, int count, QStri
     }
     design.part = part;
     return design;
+}
+
+Design turnedDesign(const TopoDS_Shape& part, unsigned seed, int count, QString* skipReason)
+{
+    Design design;
+    if (!QFileInfo(TestSupport::kicadFootprintRoot()).isDir()) {
+        *skipReason = QStringLiteral("KiCad footprint library not installed");
+        return design;
+    }
+    static const char* const footprints[] = {
+        "Resistor_SMD:R_0805_2012Metric",  "Capacitor_SMD:C_0603_1608Metric",
+        "Package_SO:SOIC-8_3.9x4.9mm_P1.27mm", "Package_TO_SOT_SMD:SOT-23",
+        "Package_DIP:DIP-8_W7.62mm",       "Package_DFN_QFN:QFN-16-1EP_3x3mm_P0.5mm_EP1.75x1.75mm",
+        "Package_QFP:LQFP-48_7x7mm_P0.5mm", "TestPoint:TestPoint_Pad_D1.0mm",
+        "TestPoint:TestPoint_Pad_1.0x1.0mm"};
+    Bnd_Box whole;
+    BRepBndLib::Add(part, whole, false);
+    double x0 = 0.0, y0 = 0.0, z0 = 0.0, x1 = 0.0, y1 = 0.0, z1 = 0.0;
+    whole.Get(x0, y0, z0, x1, y1, z1);
+    std::mt19937 random(seed);
+    const auto uniform = [&random](double from, double to) {
+        return from + (to - from) * double(random() - random.min()) / double(random.max() - random.min());
+    };
+    // The material's top above (x, y): the highest crossing of a ray down through the part.
+    const auto topAt = [&](double x, double y) -> std::optional<double> {
+        BRepIntCurveSurface_Inter crossing;
+        std::optional<double> top;
+        for (crossing.Init(part, gp_Lin(gp_Pnt(x, y, z1 + 1.0), -gp::DZ()), 1e-7); crossing.More(); crossing.Next())
+            top = std::max(top.value_or(-RealLast()), crossing.Pnt().Z());
+        return top;
+    };
+    for (int i = 0; i < count; ++i) {
+        std::optional<double> top;
+        double x = 0.0, y = 0.0;
+        for (int tries = 0; tries < 50 && !top; ++tries) {
+            x = uniform(x0, x1);
+            y = uniform(y0, y1);
+            top = topAt(x, y);
+        }
+        if (!top) {
+            *skipReason = QStringLiteral("no point above the part's material");
+            return Design();
+        }
+        const QString footprint = QString::fromLatin1(footprints[random() % std::size(footprints)]);
+        const double angle = uniform(0.0, 360.0);
+        const gp_Pnt at(x, y, *top - uniform(0.05, 1.2));
+        const QString ref = QStringLiteral("U%1").arg(design.components.size() + 1);
+        PlacedComponentData component = kicadComponent(ref, footprint, at);
+        if (component.hasMissingFootprint
+            || !FootprintManager::applyPlacement(component, at, angle, headlessContext(), nullptr)) {
+            *skipReason = QStringLiteral("KiCad footprint missing or not placed: ") + footprint;
+            return Design();
+        }
+        design.components.insert(ref, component);
+    }
+    design.part = part;
+    return design;
+}
+
+TopoDS_Shape dataPart(const QString& name)
+{
+    const QString file = name == QLatin1String("SOT23") ? QStringLiteral("SOT23.stp") : QStringLiteral("StickHub_models.step");
+    const StepImportResult read = StepImporter::importStep(QStringLiteral(VTQ_TEST_DATA_DIR "/parts/") + file);
+    if (read.status != StepImportResult::Ok || read.shapes.isEmpty())
+        return TopoDS_Shape();
+    return read.shapes.size() == 1 ? read.shapes.first() : OccUtils::compoundOf(read.shapes);
 }
 
 ReadBack readStep(const QString& path)

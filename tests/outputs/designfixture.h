@@ -86,6 +86,17 @@ Design realDesign(const QString& netlistFile, double partHeight, double surfaceZ
 // part) with a reason when the library is not installed.
 Design scatteredDesign(const TopoDS_Shape& part, unsigned seed, int count, QString* skipReason);
 
+// count components of KiCad's library (R0805, C0603, SOIC-8, SOT-23, DIP-8, QFN-16, LQFP-48 and
+// test points) scattered at random (seed) over any part as a user places them: each turned by a
+// random angle, at a point of the part's box above its material, pads sunk 0.05 to 1.2 mm under
+// the material's top there (found by a ray down). The same seed gives the same design. Empty (no
+// part) with a reason when the library is not installed or no point above material is found.
+Design turnedDesign(const TopoDS_Shape& part, unsigned seed, int count, QString* skipReason);
+
+// A part of the tests' data: "StickHub" (a KiCad assembly of many solids) or "SOT23" (one sewn
+// solid, a package's model); null when it cannot be read.
+TopoDS_Shape dataPart(const QString& name);
+
 // The box of the largest solid of part: the board of a KiCad assembly, its models standing on it.
 Bnd_Box boardBox(const TopoDS_Shape& part);
 
@@ -95,8 +106,15 @@ BoxedSolids boxedSolids(const TopoDS_Shape& shape);
 // What of volume the solids hold, each solid's common made on its own (a part's solids may
 // overlap one another: models standing in a board).
 double heldBy(const BoxedSolids& solids, const TopoDS_Shape& volume);
-// What tools take of solid, by exact booleans where cut and common add up to it (OpenCASCADE
-// loses some small solids whole), else by sampling; nothing when that cannot tell within 0.005 mm³.
+// What tools take of solid, by exact booleans where cut and common add up to it and neither warned
+// of an edge it could not split, a face it could not place or faces it left out of its solids (such
+// a pair can agree on a wrong split: the common empty, the cut the solid whole); nothing otherwise.
+std::optional<double> exactlyTakenFrom(const TopoDS_Shape& solid, const QList<TopoDS_Shape>& tools);
+// The same by sampling points of solid; nothing when that cannot tell within 0.005 mm³ (all but
+// small solids).
+std::optional<double> sampledTakenFrom(const TopoDS_Shape& solid, const QList<TopoDS_Shape>& tools);
+// Exactly, else by sampling, else by warned booleans that add up (OpenCASCADE loses some small
+// solids whole); nothing when none tells.
 std::optional<double> takenFrom(const TopoDS_Shape& solid, const QList<TopoDS_Shape>& tools);
 
 // part cut at once by tools, without a fuzzy value; null when the boolean is not done.

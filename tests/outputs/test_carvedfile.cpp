@@ -5,19 +5,20 @@
 #include "designfixture.h"
 #include "testsupport.h"
 
-#include "import/stepimporter.h"
 #include "outputs/stepexporter.h"
 
 #include <QTemporaryDir>
 
 #include <BRepBndLib.hxx>
 #include <BRepCheck_Analyzer.hxx>
+#include <BRep_Tool.hxx>
 #include <BRepGProp.hxx>
 #include <Bnd_Box.hxx>
 #include <GProp_GProps.hxx>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -37,20 +38,51 @@ Bnd_Box boxOf(const TopoDS_Shape& shape)
     return box;
 }
 
-// What the volumes whose boxes meet a solid take of it, solid by solid.
+// What the volumes whose boxes meet a solid take of it, solid by solid: in turns of volumes whose
+// boxes keep apart (one boolean of volumes piled on one another splits each by all the others).
+// Where a turn's booleans warn of a split they could not make (they may agree on a wrong one, the
+// cut that follows too), a small solid is sampled against all its volumes at once.
 double takenBy(const Boxed& solids, const QList<TopoDS_Shape>& volumes)
 {
     double taken = 0.0;
     for (const auto& [solid, box] : solids) {
-        QList<TopoDS_Shape> tools;
-        for (const TopoDS_Shape& volume : volumes)
-            if (!boxOf(volume).IsOut(box))
-                tools.append(volume);
-        if (tools.isEmpty())
+        std::vector<std::pair<QList<TopoDS_Shape>, Bnd_Box>> turns;
+        QList<TopoDS_Shape> near;
+        for (const TopoDS_Shape& volume : volumes) {
+            const Bnd_Box volumeBox = boxOf(volume);
+            if (volumeBox.IsOut(box))
+                continue;
+            near.append(volume);
+            auto turn = std::find_if(turns.begin(), turns.end(), [&](const auto& t) { return t.second.IsOut(volumeBox); });
+            if (turn == turns.end())
+                turn = turns.insert(turns.end(), {{}, Bnd_Box()});
+            turn->first.append(volume);
+            turn->second.Add(volumeBox);
+        }
+        double exactly = 0.0;
+        TopoDS_Shape left = solid;
+        bool told = true;
+        for (auto turn = turns.cbegin(); turn != turns.cend() && told; ++turn) {
+            const std::optional<double> took = DesignFixture::exactlyTakenFrom(left, turn->first);
+            told = took.has_value();
+            exactly += took.value_or(0.0);
+            left = DesignFixture::cutOf(left, turn->first);
+        }
+        if (told) {
+            taken += exactly;
             continue;
-        const std::optional<double> took = DesignFixture::takenFrom(solid, tools);
-        EXPECT_TRUE(took.has_value()) << "a solid of " << TestSupport::volumeOf(solid) << " mm³ not weighed";
-        taken += took.value_or(0.0);
+        }
+        if (const std::optional<double> sampled = DesignFixture::sampledTakenFrom(solid, near)) {
+            taken += *sampled;
+            continue;
+        }
+        left = solid;
+        for (const auto& [tools, turnBox] : turns) {
+            const std::optional<double> took = DesignFixture::takenFrom(left, tools);
+            EXPECT_TRUE(took.has_value()) << "a solid of " << TestSupport::volumeOf(left) << " mm³ not weighed";
+            taken += took.value_or(0.0);
+            left = DesignFixture::cutOf(left, tools);
+        }
     }
     return taken;
 }
@@ -73,13 +105,20 @@ int unsound(const Boxed& solids)
 
 struct Scattered
 {
+    const char* part; // DesignFixture::dataPart's name
     unsigned seed;
     int components;
+    bool turned; // DesignFixture::turnedDesign; else scatteredDesign on the board
 };
 
 void PrintTo(const Scattered& row, std::ostream* out)
 {
-    *out << "seed " << row.seed << ", " << row.components << " components";
+    *out << row.part << " seed " << row.seed << ", " << row.components << " components";
+}
+
+std::string nameOf(const ::testing::TestParamInfo<Scattered>& info)
+{
+    return std::string(info.param.part) + "Seed" + std::to_string(info.param.seed);
 }
 
 class CarvedFile : public ::testing::TestWithParam<Scattered>
@@ -89,30 +128,31 @@ class CarvedFile : public ::testing::TestWithParam<Scattered>
 // In seed 202 the common of one cavity with a solid of the part comes back with edges placed out
 // of range: that common had lost what the cavity holds, and the cavity went unnamed. In seed 307
 // a cut's split gave a body space beyond the solid and took the solid's own material beside it,
-// with no warning, and its volumes still balanced.
+// with no warning, and its volumes still balanced. On the SOT-23 model (one sewn solid) the
+// components, turned at random, stand over the whole part, their bodies piled on one another.
 INSTANTIATE_TEST_SUITE_P(Seeds, CarvedFile,
-                         ::testing::Values(Scattered{11, 20}, Scattered{12, 24}, Scattered{202, 30}, Scattered{302, 35},
-                                           Scattered{303, 45}, Scattered{307, 30}),
-                         [](const ::testing::TestParamInfo<Scattered>& info) {
-                             return "Seed" + std::to_string(info.param.seed);
-                         });
+                         ::testing::Values(Scattered{"StickHub", 11, 20, false}, Scattered{"StickHub", 12, 24, false},
+                                           Scattered{"StickHub", 202, 30, false}, Scattered{"StickHub", 302, 35, false},
+                                           Scattered{"StickHub", 303, 45, false}, Scattered{"StickHub", 307, 30, false},
+                                           Scattered{"SOT23", 1, 8, true}, Scattered{"SOT23", 2, 8, true},
+                                           Scattered{"SOT23", 3, 8, true}),
+                         nameOf);
 
-TEST_P(CarvedFile, ScatteredDesignOnAManySolidPartNamesWhatTheFileHolds)
+TEST_P(CarvedFile, ScatteredDesignNamesWhatTheFileHolds)
 {
-    const StepImportResult read =
-        StepImporter::importStep(QStringLiteral(VTQ_TEST_DATA_DIR "/parts/StickHub_models.step"));
-    ASSERT_EQ(read.status, StepImportResult::Ok);
-    const TopoDS_Shape hub = read.shapes.first();
+    const TopoDS_Shape part = DesignFixture::dataPart(QString::fromLatin1(GetParam().part));
+    ASSERT_FALSE(part.IsNull());
     // Some of the part's own solids come unsound (letters of a model's print, edges under a
     // micron): the file may keep those, as they came, and the summary says so.
-    const int unsoundOriginals = unsound(boxedSolids(hub));
+    const int unsoundOriginals = unsound(boxedSolids(part));
     QString reason;
     const DesignFixture::Design design =
-        DesignFixture::scatteredDesign(hub, GetParam().seed, GetParam().components, &reason);
+        GetParam().turned ? DesignFixture::turnedDesign(part, GetParam().seed, GetParam().components, &reason)
+                          : DesignFixture::scatteredDesign(part, GetParam().seed, GetParam().components, &reason);
     if (design.part.IsNull())
         GTEST_SKIP() << reason.toStdString();
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("hub.step"));
+    const QString path = dir.filePath(QStringLiteral("carved.step"));
     const StepExportSummary summary = StepExporter::exportStep(path, design.input(), ExportOptions());
     ASSERT_TRUE(summary.success) << summary.error.toStdString();
     const DesignFixture::ReadBack back = DesignFixture::readStep(path);
@@ -125,12 +165,18 @@ TEST_P(CarvedFile, ScatteredDesignOnAManySolidPartNamesWhatTheFileHolds)
     QStringList holding;
     QList<TopoDS_Shape> holders;
     for (const CollectedVolume& volume : volumes) {
-        if (heldBy(written, volume.shape) > 1e-3) {
+        const double held = heldBy(written, volume.shape);
+        if (held > 1e-3) {
             holding.append(volume.name);
             holders.append(volume.shape);
         }
+        // Named as not weighed, a volume may hold nothing: it is told apart, never counted as holding.
+        if (summary.cavitiesNotWeighed.contains(volume.name))
+            holding.removeAll(volume.name);
     }
     QStringList named = summary.cavitiesNotCut;
+    for (const QString& unweighed : summary.cavitiesNotWeighed)
+        named.removeAll(unweighed);
     holding.sort();
     named.sort();
     EXPECT_EQ(holding.join(' ').toStdString(), named.join(' ').toStdString());
@@ -140,9 +186,42 @@ TEST_P(CarvedFile, ScatteredDesignOnAManySolidPartNamesWhatTheFileHolds)
     QList<TopoDS_Shape> all;
     for (const CollectedVolume& volume : volumes)
         all.append(volume.shape);
-    const Boxed original = boxedSolids(hub);
-    EXPECT_NEAR(TestSupport::volumeOf(back.shapes.first()) - held,
-                TestSupport::volumeOf(hub) - takenBy(original, all), 0.05);
+    const Boxed original = boxedSolids(part);
+    EXPECT_NEAR(TestSupport::volumeOf(back.shapes.first()) - held, TestSupport::volumeOf(part) - takenBy(original, all),
+                0.05);
+}
+
+// StickHub's models share their solids between instances (the terminals of its resistors): a
+// boolean that raises the tolerances of one instance in place changes all of them, and every later
+// weighing splits another shape than the part's. The reference's booleans on every instance of a
+// terminal, under the body's box that crosses one in seed 303, leave the part as it came.
+TEST(CarvedFileReference, WeighingLeavesThePartAsItCame)
+{
+    const TopoDS_Shape part = DesignFixture::dataPart(QStringLiteral("StickHub"));
+    ASSERT_FALSE(part.IsNull());
+    TopoDS_Shape terminal;
+    for (const auto& [solid, box] : boxedSolids(part))
+        if (!box.IsOut(gp_Pnt(147.15, -83.35, 1.65)) && TestSupport::volumeOf(solid) < 1.0)
+            terminal = solid;
+    ASSERT_FALSE(terminal.IsNull());
+    // The body's box that crosses it in seed 303, put on each instance alike.
+    constexpr double x = 146.554202989, y = -85.349424676, z = 1.013143465;
+    const TopoDS_Shape body = DesignFixture::box(x, y, z, x + 3, y + 3, z + 3);
+    const auto tolerances = [&] {
+        return std::make_pair(BRep_Tool::MaxTolerance(terminal, TopAbs_VERTEX),
+                              BRep_Tool::MaxTolerance(terminal, TopAbs_EDGE));
+    };
+    const auto before = tolerances();
+    int instances = 0;
+    for (const auto& [solid, box] : boxedSolids(part)) {
+        if (solid.TShape() != terminal.TShape())
+            continue;
+        ++instances;
+        const TopoDS_Shape on = body.Moved(solid.Location() * terminal.Location().Inverted());
+        DesignFixture::exactlyTakenFrom(solid, {on});
+    }
+    EXPECT_GE(instances, 2);
+    EXPECT_EQ(tolerances(), before);
 }
 
 } // namespace

@@ -6,21 +6,29 @@
 #include "testsupport.h"
 
 #include "outputs/carving.h"
+#include "outputs/carving_p.h"
 #include "outputs/stepexporter.h"
 
 #include <BRepAlgoAPI_Cut.hxx>
+#include <BRepBuilderAPI_Copy.hxx>
+#include <BRepBuilderAPI_Transform.hxx>
+#include <BRep_Tool.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRep_Builder.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_ListOfShape.hxx>
 #include <TopoDS_Shell.hxx>
+#include <TopoDS.hxx>
 #include <TopoDS_Solid.hxx>
+#include <TopoDS_Vertex.hxx>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
+#include <mutex>
 #include <set>
 
 namespace {
@@ -97,7 +105,7 @@ TEST(Carve, CutTheCheckerRejectsIsCarvedAgainAnotherWay)
 
 // What a volume holds decides alone whether it is named: a volume the rule finds holding is cut
 // again, and named while it still holds; one whose weighing cannot be made is named as not known
-// to be cut, never counted as holding nothing; the others are cut. Here a stand-in for the rule
+// to be cut, never counted as holding nothing nor as holding material; the others are cut. Here a stand-in for the rule
 // answers for the second volume.
 TEST(Carve, VolumesAreNamedByTheRuleAlone)
 {
@@ -108,11 +116,11 @@ TEST(Carve, VolumesAreNamedByTheRuleAlone)
         const char* name;
         Carving::Weight second;
         int unchecked;
-        bool named;
+        CavityCut cut;
     } rows[] = {
-        {"weighed empty", {0.0, true}, 0, false},
-        {"weighed holding", {0.5, true}, 0, true},
-        {"weighing not made", {0.0, false}, 1, true},
+        {"weighed empty", {0.0, true}, 0, CavityCut::Removed},
+        {"weighed holding", {0.5, true}, 0, CavityCut::Failed},
+        {"weighing not made", {0.0, false}, 1, CavityCut::NotWeighed},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -129,7 +137,7 @@ TEST(Carve, VolumesAreNamedByTheRuleAlone)
         ASSERT_FALSE(carved.part.IsNull());
         EXPECT_EQ(carved.unchecked, row.unchecked);
         EXPECT_EQ(volumes.at(0).cut, CavityCut::Removed);
-        EXPECT_EQ(volumes.at(1).cut == CavityCut::Failed, row.named);
+        EXPECT_EQ(volumes.at(1).cut, row.cut);
         EXPECT_EQ(volumes.at(2).cut, CavityCut::Removed);
         EXPECT_NEAR(TestSupport::volumeOf(carved.part), TestSupport::volumeOf(cut(part, pads)), 1e-6);
     }
@@ -209,6 +217,314 @@ TEST(Carve, SolidsNoVolumeMeetsComeAsCopies)
         EXPECT_EQ(int(copied.size()), row.distinctSolids + 1); // and the carved one
         for (const void* solid : copied)
             EXPECT_EQ(original.count(solid), 0u) << "a copy";
+    }
+}
+
+// --- Each rule of the chain, against the fault it is there to catch ---
+// OpenCASCADE's wrong splits come from designs of real size; here a stand-in for the chain's
+// boolean makes the real cut and then hands the chain that cut with one fault, on the calls a row
+// picks, so that each rule is seen refusing what it guards against in a second.
+
+using Carving::detail::Cut;
+using Tools = QList<TopoDS_Shape>;
+
+constexpr double kBase = 0.01;
+
+// A 20 x 10 x 3 block and three 1 x 1 pads: two from z 1 to 10, 2 mm of each inside it, and one
+// between them buried from z 1 to 2 (what a cut leaves of it shows no face inside it).
+const TopoDS_Shape& block()
+{
+    static const TopoDS_Shape shape = box(0, 0, 0, 20, 10, 3);
+    return shape;
+}
+
+const Tools& threePads()
+{
+    static const Tools pads{box(2, 4, 1, 3, 5, 10), box(8, 4, 1, 9, 5, 2), box(14, 4, 1, 15, 5, 10)};
+    return pads;
+}
+
+bool holds(const Tools& tools, const TopoDS_Shape& tool)
+{
+    return std::any_of(tools.cbegin(), tools.cend(), [&](const TopoDS_Shape& t) { return t.IsSame(tool); });
+}
+
+// The real cut of solid by tools at fuzzy, but for those of skipped: they take nothing.
+Cut cutWithout(const TopoDS_Shape& solid, const Tools& tools, double fuzzy, const TopoDS_Shape& skipped)
+{
+    Tools kept;
+    for (const TopoDS_Shape& tool : tools)
+        if (!tool.IsSame(skipped))
+            kept.append(tool);
+    const Cut real = Carving::detail::cutInRounds(solid, kept, fuzzy);
+    Cut cut{real.shape, std::vector<double>(size_t(tools.size()), 0.0), real.misplaced};
+    for (int k = 0, j = 0; k < tools.size(); ++k)
+        if (!tools.at(k).IsSame(skipped))
+            cut.removed[size_t(k)] = real.removed[size_t(j++)];
+    return cut;
+}
+
+// The real cut, then region taken from what it leaves as well; credited to the last tool when
+// credit (volumes that still balance).
+Cut losing(const TopoDS_Shape& solid, const Tools& tools, double fuzzy, const TopoDS_Shape& region, bool credit)
+{
+    Cut real = Carving::detail::cutInRounds(solid, tools, fuzzy);
+    const double before = TestSupport::volumeOf(real.shape);
+    real.shape = cut(real.shape, {region});
+    if (credit)
+        real.removed.back() += before - TestSupport::volumeOf(real.shape);
+    return real;
+}
+
+// One vertex of shape moved by 0.001 mm: its edges no longer end where it stands.
+TopoDS_Shape vertexMoved(const TopoDS_Shape& shape)
+{
+    const TopoDS_Shape copy = BRepBuilderAPI_Copy(shape).Shape();
+    for (TopExp_Explorer it(copy, TopAbs_VERTEX); it.More(); it.Next()) {
+        const TopoDS_Vertex vertex = TopoDS::Vertex(it.Current());
+        const gp_Pnt at = BRep_Tool::Pnt(vertex);
+        if (at.Distance(gp_Pnt(20, 10, 3)) < 1e-9) {
+            BRep_Builder().UpdateVertex(vertex, gp_Pnt(20.001, 10, 3), 1e-7);
+            break;
+        }
+    }
+    return copy;
+}
+
+struct RuleRow
+{
+    const char* rule;
+    // The cut the chain gets for solid, tools and fuzzy (the real one where it answers null).
+    std::function<std::optional<Cut>(const TopoDS_Shape& solid, const Tools& tools, double fuzzy)> cut;
+    // Whether the n-th carved solid shown to the checker (from 1) passes it, when it is valid.
+    std::function<bool(int n)> sound;
+    bool inOneCut;
+};
+
+void PrintTo(const RuleRow& row, std::ostream* out)
+{
+    *out << row.rule;
+}
+
+class ChainRule : public ::testing::TestWithParam<RuleRow>
+{
+};
+
+// Each row breaks one thing the chain must notice: the part comes out as the exact cut of the
+// three pads, each pad counted as cut, with no vertex looser than the file's reader keeps.
+TEST_P(ChainRule, FaultTheRuleGuardsAgainstNeverReachesThePart)
+{
+    const RuleRow& row = GetParam();
+    QList<AssemblyVolume> volumes;
+    for (int i = 0; i < threePads().size(); ++i)
+        volumes.append(volumeOf(QStringLiteral("P%1").arg(i), threePads().at(i)));
+    Carving::Judges judges;
+    std::mutex mutex;
+    int shown = 0;
+    judges.sound = [&](const TopoDS_Shape& carved) {
+        const std::lock_guard<std::mutex> lock(mutex);
+        ++shown;
+        return (!row.sound || row.sound(shown)) && OccUtils::isValidShape(carved);
+    };
+    judges.cut = [&](const TopoDS_Shape& solid, const Tools& tools, double fuzzy) {
+        const std::optional<Cut> doctored = row.cut ? row.cut(solid, tools, fuzzy) : std::nullopt;
+        return doctored ? *doctored : Carving::detail::cutInRounds(solid, tools, fuzzy);
+    };
+    const Carving::Result carved = Carving::carve(block(), volumes, kBase, Message_ProgressRange(), judges);
+    ASSERT_FALSE(carved.part.IsNull());
+    EXPECT_NEAR(TestSupport::volumeOf(carved.part), 600.0 - 2.0 - 1.0 - 2.0, 1e-6);
+    for (const AssemblyVolume& volume : std::as_const(volumes))
+        EXPECT_EQ(volume.cut, CavityCut::Removed) << volume.name.toStdString();
+    EXPECT_LE(BRep_Tool::MaxTolerance(carved.part, TopAbs_VERTEX), 1e-4);
+    EXPECT_EQ(carved.inOneCut, row.inOneCut);
+}
+
+// At the chain's first fuzzy value, the first cut of the whole block.
+bool first(const TopoDS_Shape& solid, const Tools& tools, double fuzzy)
+{
+    return solid.IsSame(block()) && tools.size() == 3 && fuzzy == kBase;
+}
+
+const TopoDS_Shape& middle()
+{
+    return threePads().at(1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, ChainRule,
+    ::testing::Values(
+        // The cut loses a corner of the block far from every pad, and says nothing of it.
+        RuleRow{"balanced: material lost beside what the volumes took",
+                [](const TopoDS_Shape& solid, const Tools& tools, double fuzzy) -> std::optional<Cut> {
+                    if (!first(solid, tools, fuzzy))
+                        return std::nullopt;
+                    return losing(solid, tools, fuzzy, box(17, 0, 0, 20, 1, 3), false);
+                },
+                nullptr, false},
+        // The middle pocket half a mm off its pad: the volumes still balance.
+        RuleRow{"faces in place: a pocket beside its volume",
+                [](const TopoDS_Shape& solid, const Tools& tools, double fuzzy) -> std::optional<Cut> {
+                    if (!first(solid, tools, fuzzy))
+                        return std::nullopt;
+                    Cut made = cutWithout(solid, tools, fuzzy, middle());
+                    made.shape = cut(made.shape, {box(8.5, 4, 1, 9.5, 5, 2)});
+                    made.removed[1] = 1.0;
+                    return made;
+                },
+                nullptr, false},
+        // A warned split that credits the last pad with a corner far from it: the volumes balance
+        // and every face lies in place.
+        RuleRow{"agrees with finer: a warned split misplacing a region",
+                [](const TopoDS_Shape& solid, const Tools& tools, double fuzzy) -> std::optional<Cut> {
+                    if (!first(solid, tools, fuzzy))
+                        return std::nullopt;
+                    Cut made = losing(solid, tools, fuzzy, box(17, 0, 0, 20, 1, 1), true);
+                    made.misplaced = true;
+                    return made;
+                },
+                nullptr, false},
+        RuleRow{"loose elements: a vertex off its edges' ends",
+                [](const TopoDS_Shape& solid, const Tools& tools, double fuzzy) -> std::optional<Cut> {
+                    if (!first(solid, tools, fuzzy))
+                        return std::nullopt;
+                    Cut made = Carving::detail::cutInRounds(solid, tools, fuzzy);
+                    made.shape = vertexMoved(made.shape);
+                    return made;
+                },
+                nullptr, false},
+        RuleRow{"validity: the checker refuses the first cut", nullptr, [](int n) { return n > 1; }, false},
+        // The first cut leaves the middle pad's material: the rule finds it held, and the cut
+        // again takes it.
+        RuleRow{"cut again: a cut that left a cavity full",
+                [](const TopoDS_Shape& solid, const Tools& tools, double fuzzy) -> std::optional<Cut> {
+                    if (!first(solid, tools, fuzzy))
+                        return std::nullopt;
+                    return cutWithout(solid, tools, fuzzy, middle());
+                },
+                nullptr, true},
+        // Every fuzzy cut leaves it, the cut again together too: the middle pad alone, exactly.
+        RuleRow{"cut alone: a cavity every fuzzy cut leaves full",
+                [](const TopoDS_Shape& solid, const Tools& tools, double fuzzy) -> std::optional<Cut> {
+                    if (fuzzy == 0.0 || !holds(tools, middle()))
+                        return std::nullopt;
+                    return cutWithout(solid, tools, fuzzy, middle());
+                },
+                nullptr, true},
+        // The first cut is refused by the checker while it is weighed beside: the finer cut that
+        // stands leaves the middle pad's material, and its own weighing must find it.
+        RuleRow{"weights beside a refused check: not the cut kept",
+                [](const TopoDS_Shape& solid, const Tools& tools, double fuzzy) -> std::optional<Cut> {
+                    if (fuzzy == 0.0 || fuzzy == kBase || !holds(tools, middle()))
+                        return std::nullopt;
+                    return cutWithout(solid, tools, fuzzy, middle());
+                },
+                [](int n) { return n > 1; }, false}),
+    [](const ::testing::TestParamInfo<RuleRow>& info) { return "Rule" + std::to_string(info.index); });
+
+// Every cut of the whole block refused, and then the batch of four pads: the batch is halved, each
+// half cut in one, one cut per half, never pad by pad nor one half left uncut.
+TEST(Carve, RefusedBatchIsHalvedIntoCutsOfBothHalves)
+{
+    const TopoDS_Shape part = box(0, 0, 0, 20, 10, 3);
+    QList<TopoDS_Shape> pads;
+    QList<AssemblyVolume> volumes;
+    for (int i = 0; i < 4; ++i) {
+        pads.append(box(2 + 4 * i, 4, 1, 3 + 4 * i, 5, 4));
+        volumes.append(volumeOf(QStringLiteral("P%1").arg(i), pads.last()));
+    }
+    std::atomic<int> asked(0);
+    Carving::Judges judges;
+    // The three cuts of the whole block, then the batch of four (the fourth asked is the block
+    // itself, before the batches).
+    judges.sound = [&asked](const TopoDS_Shape& carved) {
+        const int n = ++asked;
+        return n != 1 && n != 2 && n != 3 && n != 5 && OccUtils::isValidShape(carved);
+    };
+    // The cuts made, as volumes and fuzzy value: a half left uncut would be cut again after.
+    std::vector<std::pair<int, double>> cuts;
+    judges.cut = [&cuts](const TopoDS_Shape& solid, const Tools& tools, double fuzzy) {
+        cuts.emplace_back(int(tools.size()), fuzzy);
+        return Carving::detail::cutInRounds(solid, tools, fuzzy);
+    };
+    const Carving::Result carved = Carving::carve(part, volumes, kBase, Message_ProgressRange(), judges);
+    ASSERT_FALSE(carved.part.IsNull());
+    EXPECT_FALSE(carved.inOneCut);
+    EXPECT_EQ(asked.load(), 7);
+    const std::vector<std::pair<int, double>> expected{{4, kBase}, {4, 0.1 * kBase}, {4, 0.0}, {4, 0.0}, {2, 0.0},
+                                                       {2, 0.0}};
+    EXPECT_EQ(cuts, expected);
+    EXPECT_NEAR(TestSupport::volumeOf(carved.part), TestSupport::volumeOf(cut(part, pads)), 1e-6);
+    for (const AssemblyVolume& volume : std::as_const(volumes))
+        EXPECT_EQ(volume.cut, CavityCut::Removed) << volume.name.toStdString();
+}
+
+// A body swallowing a one-solid part whole beside a pad: the part is never left empty, so that
+// cut is refused, the pad is cut and the body named; not the whole part left as it came with
+// every volume named.
+TEST(Carve, VolumeSwallowingTheOnlySolidIsNamedAlone)
+{
+    const TopoDS_Shape part = box(0, 0, 0, 20, 10, 3), pad = box(2, 4, 1, 3, 5, 4);
+    QList<AssemblyVolume> volumes{volumeOf("P", pad), volumeOf("U", box(-1, -1, -1, 21, 11, 5), 5.0)};
+    const Carving::Result carved = Carving::carve(part, volumes, kBase);
+    ASSERT_FALSE(carved.part.IsNull());
+    EXPECT_NEAR(TestSupport::volumeOf(carved.part), 600.0 - 2.0, 1e-6);
+    EXPECT_EQ(volumes.at(0).cut, CavityCut::Removed);
+    EXPECT_EQ(volumes.at(1).cut, CavityCut::Failed);
+}
+
+// Two instances of one model standing on a board, a pad beside each, 0.015 mm from it (within the
+// reach that makes the pad a tool of the model, beyond the fuzzy value): the models' cuts take
+// nothing, so they come through as they came, the two still one shape in two places.
+TEST(Carve, SolidsWhoseCutTookNothingComeAsTheyCame)
+{
+    const TopoDS_Shape model = box(5, 5, 2, 8, 8, 4);
+    gp_Trsf shift;
+    shift.SetTranslation(gp_Vec(20, 0, 0));
+    const TopoDS_Shape moved = model.Moved(TopLoc_Location(shift));
+    const TopoDS_Shape pad = box(8.015, 5, 1, 9, 6, 4);
+    QList<AssemblyVolume> volumes{volumeOf("P1", pad),
+                                  volumeOf("P2", BRepBuilderAPI_Transform(pad, shift, true).Shape())};
+    const Carving::Result carved =
+        Carving::carve(OccUtils::compoundOf({box(0, 0, 0, 40, 20, 2), model, moved}), volumes, kBase);
+    ASSERT_FALSE(carved.part.IsNull());
+    std::set<const void*> shapes;
+    int solids = 0;
+    for (TopExp_Explorer it(carved.part, TopAbs_SOLID); it.More(); it.Next(), ++solids)
+        shapes.insert(it.Current().TShape().get());
+    EXPECT_EQ(solids, 3);
+    EXPECT_EQ(shapes.size(), 2u); // the board, and one model twice
+    for (const AssemblyVolume& volume : std::as_const(volumes))
+        EXPECT_EQ(volume.cut, CavityCut::Removed) << volume.name.toStdString();
+}
+
+// A skin of the part thinner than the fuzzy value between a volume's face and the part's own
+// (a pad's top under the part's top, a pad beside the part's side, a model's top above a body's):
+// no volume takes it, and the part keeps it as the exact cut made here does; a cut at the fuzzy
+// value took it and the volumes still balanced.
+TEST(Carve, SkinThinnerThanTheFuzzyValueIsKept)
+{
+    const struct
+    {
+        const char* name;
+        TopoDS_Shape part;
+        TopoDS_Shape volume;
+    } rows[] = {
+        {"a pad's top 0.005 mm under the part's", box(0, 0, 0, 20, 10, 3), box(2, 4, 1, 3, 5, 2.995)},
+        {"a wall 0.004 mm thick beside a pad", box(0, 0, 0, 20, 10, 3), box(18.996, 4, 1, 19.996, 5, 4)},
+        {"a model's top 0.01 mm above a body's",
+         OccUtils::compoundOf({box(0, 0, 0, 40, 30, 1.6), box(16, 11, 1.6, 18, 13, 4.61)}),
+         box(15, 10, 1.6, 25, 20, 4.6)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QList<AssemblyVolume> volumes{volumeOf("U", row.volume)};
+        const Carving::Result carved = Carving::carve(row.part, volumes, kBase);
+        ASSERT_FALSE(carved.part.IsNull());
+        double exact = 0.0;
+        for (TopExp_Explorer it(row.part, TopAbs_SOLID); it.More(); it.Next())
+            exact += TestSupport::volumeOf(cut(it.Current(), {row.volume}));
+        EXPECT_NEAR(TestSupport::volumeOf(carved.part), exact, 1e-6);
+        EXPECT_EQ(volumes.first().cut, CavityCut::Removed);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "outputs/carving_p.h"
 #include "outputs/stepexporter.h"
 
+#include <BOPAlgo_Alerts.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
@@ -131,6 +132,41 @@ TEST(CutRounds, AFaceOutOfPlaceRefusesTheCut)
         SCOPED_TRACE(row.name);
         const Carving::detail::Cut cut{row.cut, {0.0}};
         EXPECT_EQ(Carving::detail::facesInPlace(part, cut, {row.tool}, row.fuzzy), row.inPlace);
+    }
+}
+
+// A cut told a warning after the fact, as its builder would have told it.
+struct Warned : BRepAlgoAPI_Cut
+{
+    using BRepAlgoAPI_Cut::BRepAlgoAPI_Cut;
+    void warn(const opencascade::handle<Message_Alert>& warning) { AddWarning(warning); }
+};
+
+// A boolean that warned of an edge it could not split or place may have put a region on the wrong
+// side of a tool: the cut is then checked against a finer one, and a common is not taken for a
+// weight. Other warnings say nothing of the split.
+TEST(CutRounds, WarningsOfAMisplacedSplitAreHeard)
+{
+    const TopoDS_Shape part = box(0, 0, 0, 10, 10, 10), tool = box(4, 4, 8, 6, 6, 12);
+    const struct
+    {
+        const char* name;
+        opencascade::handle<Message_Alert> warning;
+        bool misplaced;
+    } rows[] = {
+        {"none", nullptr, false},
+        {"an edge not splittable", new BOPAlgo_AlertNotSplittableEdge(tool), true},
+        {"an edge badly placed", new BOPAlgo_AlertBadPositioning(tool), true},
+        {"a self-intersection acquired", new BOPAlgo_AlertAcquiredSelfIntersection(tool), false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Warned op(part, tool);
+        ASSERT_TRUE(op.IsDone());
+        ASSERT_FALSE(Carving::detail::splitMisplaced(op));
+        if (!row.warning.IsNull())
+            op.warn(row.warning);
+        EXPECT_EQ(Carving::detail::splitMisplaced(op), row.misplaced);
     }
 }
 

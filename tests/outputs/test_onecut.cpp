@@ -88,11 +88,12 @@ PlacedComponentData grid(bool round, double size = kPad)
     return c;
 }
 
-// Solids on the board's top under the body: swallowed whole, one whose top stands a hundredth
-// (the cut's fuzzy value) above the body's, one that stands out of the body's side with its
-// top half a hundredth above the body's; the board keeps what the body leaves of the last. The
-// fuzzy value's merge of that model's top with the body's, over the half it keeps, leaves its
-// corners that loose: a finer cut carves it.
+// Solids on the board's top under the body: one swallowed whole, one whose top stands a hundredth
+// (the cut's fuzzy value) above the body's, one that stands out of the body's side with its top
+// half a hundredth above the body's. What the body leaves of them is kept, the skin over the
+// body's top too, as an exact cut keeps it: the fuzzy value is kept under a quarter of that skin,
+// which a cut at the fuzzy value took with no volume taking it (and, over the half the last model
+// keeps, left its corners loose, so that a finer cut carved it).
 TEST(OneCut, SolidsOfThePartUnderABodyGoWithTheCavities)
 {
     const double board = 40.0 * 30.0 * kTop;
@@ -105,10 +106,10 @@ TEST(OneCut, SolidsOfThePartUnderABodyGoWithTheCavities)
         bool oneCut;
     } rows[] = {
         {"model inside the body", box(16, 11, kTop, 18, 13, 3.0), 0.0, 1e-6, true},
-        {"model a fuzzy value above the body", box(16, 11, kTop, 18, 13, kBodyTop + 0.01), 0.0, 1e-6, true},
-        // 2 x 2 of it inside, 2 x 2 outside; the sliver above the body's top may go with it.
-        {"model out of the body's side", box(23, 16, kTop, 27, 18, kBodyTop + 0.005), 2 * 2 * (kBodyTop + 0.005 - kTop),
-         2 * 2 * 0.005 + 1e-4, false},
+        {"model a fuzzy value above the body", box(16, 11, kTop, 18, 13, kBodyTop + 0.01), 2 * 2 * 0.01, 1e-6, true},
+        // 2 x 2 of it inside, 2 x 2 outside, and the skin above the body's top.
+        {"model out of the body's side", box(23, 16, kTop, 27, 18, kBodyTop + 0.005),
+         2 * 2 * (kBodyTop + 0.005 - kTop) + 2 * 2 * 0.005, 1e-6, true},
     };
     for (const bool round : {true, false}) {
         for (const auto& row : rows) {
