@@ -31,6 +31,8 @@ endfunction()
 # under Xvfb) because they create the OpenCASCADE view.
 # HEAVY: the tests whose CTest names match the regex carry the label "heavy" as well: whole
 # random or real designs carved and exported, which the sanitizers make run for many minutes.
+# They take ten minutes and more on a quiet machine, a run's usual limit on a busy one: theirs is
+# 2,400 s.
 function(vtq_add_gtest name)
   cmake_parse_arguments(ARG "DISPLAY" "HEAVY" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -54,7 +56,7 @@ function(vtq_add_gtest name)
     file(WRITE "${script}"
       "foreach(test IN LISTS ${name}_TESTS)\n"
       "  if(test MATCHES [==[${ARG_HEAVY}]==])\n"
-      "    set_tests_properties(\"\${test}\" PROPERTIES LABELS \"${labels};heavy\")\n"
+      "    set_tests_properties(\"\${test}\" PROPERTIES LABELS \"${labels};heavy\" TIMEOUT 2400)\n"
       "  endif()\n"
       "endforeach()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
