@@ -63,11 +63,11 @@ while [ "$status" -ne 0 ]; do
   fi
   if [ "$run" -gt "$retries" ]; then
     echo "==== LeakSanitizer's tracer died $run times in a row in: ===="
-    sed 's/^tracer /  /' <<<"$verdicts"
+    sed -n 's/^tracer /  /p' <<<"$verdicts"
     exit "$status"
   fi
   echo "==== LeakSanitizer's tracer died after these passed, with no report: run again ($run of $retries) ===="
-  sed 's/^tracer /  /' <<<"$verdicts"
+  sed -n 's/^tracer /  /p' <<<"$verdicts"
   run=$((run + 1))
   bash "$here/../run-ctest.sh" --test-output-size-failed $((16 << 20)) "$@" --rerun-failed
   status=$?
