@@ -34,6 +34,8 @@ case "$mode" in
   # The tracer dies after the first two runs, then the test passes.
   tracer) passed; [ "$n" -le 2 ] && { tracer; exit 1; }; : ;;
   always-tracer) passed; tracer; exit 1 ;;
+  # The tracer's death before the test said it passed: not proven the tracer's alone.
+  tracer-before-pass) [ "$n" -le 1 ] && { tracer; exit 1; }; passed ;;
   report-and-tracer) passed; useAfterFree; tracer; exit 1 ;;
   # Each kind of report beside the tracer's death, in the first run only.
   undefined) echo "jobs.cpp:42:7: runtime error: signed integer overflow"; passed; [ "$n" -le 1 ] && { tracer; exit 1; }; : ;;
@@ -54,7 +56,7 @@ EOF
 chmod +x "$tmp/bin/xvfb-run"
 export PATH="$tmp/bin:$PATH"
 
-modes="pass intermittent tracer always-tracer report-and-tracer undefined leak failed-and-tracer qt-failed-and-tracer crash"
+modes="pass intermittent tracer always-tracer tracer-before-pass report-and-tracer undefined leak failed-and-tracer qt-failed-and-tracer crash"
 {
   echo "cmake_minimum_required(VERSION 3.20)"
   echo "project(toy NONE)"
@@ -96,6 +98,8 @@ expect 0 1 "passing tests run once" '^toy\.pass$' pass
 expect 1 1 "a use after free in two runs of three fails the run at once" '^toy\.(pass|intermittent)$' intermittent
 expect 0 3 "a test whose tracer died with no report runs again until it passes" '^toy\.(pass|tracer)$' tracer
 expect 1 6 "a tracer that dies every time fails the run after five more runs" '^toy\.always-tracer$' always-tracer
+expect 1 1 "a tracer's death before the test's own pass is not run again" '^toy\.tracer-before-pass$' \
+  tracer-before-pass
 expect 1 1 "a report beside the tracer's death is not run again" '^toy\.report-and-tracer$' report-and-tracer
 expect 1 1 "an undefined behaviour report beside the tracer's death is not run again" '^toy\.undefined$' undefined
 expect 1 1 "a leak report beside the tracer's death is not run again" '^toy\.leak$' leak

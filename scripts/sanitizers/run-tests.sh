@@ -15,24 +15,27 @@ log=Testing/Temporary/LastTest.log
 failedList=Testing/Temporary/LastTestsFailed.log
 
 # One line per test that did not pass in the last run: "tracer <name>" when its output holds the
-# tracer's death alone, "fault <name>" otherwise. CTest cuts a long output's end, where the death
+# test's own pass (gtest's "[  PASSED  ]", Qt Test's totals with none failed), then the tracer's
+# death, and nothing else wrong; "fault <name>" otherwise: a death before the test said it passed
+# may hide a fault of its own. CTest cuts a long output's end, where the death
 # is written: such an output is a fault.
 classify() {
   awk '
     function verdict() {
       if (name == "" || passed) return
-      print ((tracer && !report && !failed) ? "tracer " : "fault ") name
+      print ((ownPass && tracer && !report && !failed) ? "tracer " : "fault ") name
     }
     /^[0-9]+\/[0-9]+ Test: / {
       verdict()
       name = $0; sub(/^[0-9]+\/[0-9]+ Test: /, "", name)
-      inOutput = tracer = report = failed = passed = 0
+      inOutput = ownPass = tracer = report = failed = passed = 0
       next
     }
     name != "" && !inOutput && /^Output:$/ { inOutput = 1; getline; next }
     inOutput && /^<end of output>$/ { inOutput = 0; next }
     inOutput {
-      if (/LeakSanitizer has encountered a fatal error/) tracer = 1
+      if (/^\[  PASSED  \] [0-9]+ test|^Totals: [0-9]+ passed, 0 failed/) ownPass = 1
+      if (ownPass && /LeakSanitizer has encountered a fatal error/) tracer = 1
       if (/ERROR: [A-Za-z]*Sanitizer|SUMMARY: [A-Za-z]*Sanitizer|runtime error:|detected memory leaks/) report = 1
       if (/^\[  FAILED  \]|^FAIL!  :/) failed = 1
       next
