@@ -24,14 +24,15 @@
 
 namespace {
 
-// Counts every report by stage, from whatever thread makes it, and from the nth report of the
-// stage asked for on, answers that a break is asked.
+// Counts every report by stage and keeps the bar's position at each, from whatever thread makes
+// it, and from the nth report of the stage asked for on, answers that a break is asked.
 class BreakAt : public Message_ProgressIndicator
 {
 public:
     BreakAt(std::string stage, int nth) : m_stage(std::move(stage)), m_nth(nth) {}
 
     std::map<std::string, int> counts;
+    std::map<std::string, std::vector<double>> positions;
     bool broke() const { return m_broken.load(); }
 
 protected:
@@ -40,6 +41,7 @@ protected:
     {
         const std::string stage = DesignFixture::stageOf(scope);
         const std::lock_guard<std::mutex> lock(m_mutex);
+        positions[stage].push_back(GetPosition());
         if (++counts[stage] >= m_nth && stage == m_stage)
             m_broken = true;
     }
@@ -69,6 +71,9 @@ bool exportOnce(Format format, const DesignFixture::Design& design, const QStrin
     return !summary.cancelled;
 }
 
+// A run to the end counts each stage's reports: the translation and the write move the bar as they
+// go, in many steps, none a large share of the stage (counted in steps, which the work makes
+// whatever the clock). Then a break at a report of each stage ends the export there.
 TEST(ExportCancel, BreakInEachStageEndsTheExportThereAndKeepsThePreviousFile)
 {
     QString reason;
@@ -90,6 +95,17 @@ TEST(ExportCancel, BreakInEachStageEndsTheExportThereAndKeepsThePreviousFile)
         for (const std::string& stage : stages) {
             const int reports = counting->counts[stage];
             ASSERT_GT(reports, 0) << stage;
+            if (stage == StepExporter::kTransferStage || stage == StepExporter::kWriteStage) {
+                SCOPED_TRACE(stage);
+                std::vector<double> steps = counting->positions[stage];
+                steps.erase(std::unique(steps.begin(), steps.end()), steps.end());
+                ASSERT_TRUE(std::is_sorted(steps.cbegin(), steps.cend()));
+                EXPECT_GE(steps.size(), 20u);
+                double widest = 0.0;
+                for (size_t i = 1; i < steps.size(); ++i)
+                    widest = std::max(widest, steps[i] - steps[i - 1]);
+                EXPECT_LE(widest, 0.25 * (steps.back() - steps.front()));
+            }
             // At the stage's first report, and well into it: every stage reports as its work goes.
             for (const int nth : {1, std::max(1, reports / 4)}) {
                 SCOPED_TRACE(stage + " at report " + std::to_string(nth) + " of " + std::to_string(reports));
@@ -110,50 +126,6 @@ TEST(ExportCancel, BreakInEachStageEndsTheExportThereAndKeepsThePreviousFile)
                     EXPECT_EQ(breaking->counts[*later], 0) << *later;
             }
         }
-    }
-}
-
-// Records the bar's position at every report of the named stages, from whatever thread makes it.
-class BarRecorder : public Message_ProgressIndicator
-{
-public:
-    std::map<std::string, std::vector<double>> positions;
-
-protected:
-    Standard_Boolean UserBreak() override { return false; }
-    void Show(const Message_ProgressScope& scope, const Standard_Boolean) override
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        positions[DesignFixture::stageOf(scope)].push_back(GetPosition());
-    }
-
-private:
-    std::mutex m_mutex;
-};
-
-// The translation and the write move the bar as they go: their reports take it up in many steps,
-// none a large share of the stage. Counted in steps, which the work makes whatever the clock.
-TEST(ExportProgress, TranslationAndWriteMoveTheBarAsTheyGo)
-{
-    QString reason;
-    const DesignFixture::Design design = DesignFixture::footprintGrid(6, 4, 1.0, 0.8, &reason);
-    if (design.part.IsNull())
-        GTEST_SKIP() << reason.toStdString();
-    QTemporaryDir dir;
-    const opencascade::handle<BarRecorder> recorder = new BarRecorder;
-    ASSERT_TRUE(StepExporter::exportStep(dir.filePath(QStringLiteral("board.step")), design.input(), ExportOptions(),
-                                         nullptr, recorder->Start())
-                    .success);
-    for (const std::string stage : {StepExporter::kTransferStage, StepExporter::kWriteStage}) {
-        SCOPED_TRACE(stage);
-        std::vector<double> steps = recorder->positions[stage];
-        steps.erase(std::unique(steps.begin(), steps.end()), steps.end());
-        ASSERT_TRUE(std::is_sorted(steps.cbegin(), steps.cend()));
-        EXPECT_GE(steps.size(), 20u);
-        double widest = 0.0;
-        for (size_t i = 1; i < steps.size(); ++i)
-            widest = std::max(widest, steps[i] - steps[i - 1]);
-        EXPECT_LE(widest, 0.25 * (steps.back() - steps.front()));
     }
 }
 
