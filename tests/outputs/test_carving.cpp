@@ -244,22 +244,22 @@ const Tools& threePads()
     return pads;
 }
 
-bool holds(const Tools& tools, const TopoDS_Shape& tool)
+const TopoDS_Shape& middle()
 {
-    return std::any_of(tools.cbegin(), tools.cend(), [&](const TopoDS_Shape& t) { return t.IsSame(tool); });
+    return threePads().at(1);
 }
 
-// The real cut of solid by tools at fuzzy, but for those of skipped: they take nothing.
-Cut cutWithout(const TopoDS_Shape& solid, const Tools& tools, double fuzzy, const TopoDS_Shape& skipped)
+// The real cut of solid by tools at fuzzy, but for the middle pad: it takes nothing.
+Cut leavingMiddle(const TopoDS_Shape& solid, const Tools& tools, double fuzzy)
 {
     Tools kept;
     for (const TopoDS_Shape& tool : tools)
-        if (!tool.IsSame(skipped))
+        if (!tool.IsSame(middle()))
             kept.append(tool);
     const Cut real = Carving::detail::cutInRounds(solid, kept, fuzzy);
     Cut cut{real.shape, std::vector<double>(size_t(tools.size()), 0.0), real.misplaced};
     for (int k = 0, j = 0; k < tools.size(); ++k)
-        if (!tools.at(k).IsSame(skipped))
+        if (!tools.at(k).IsSame(middle()))
             cut.removed[size_t(k)] = real.removed[size_t(j++)];
     return cut;
 }
@@ -291,14 +291,19 @@ TopoDS_Shape vertexMoved(const TopoDS_Shape& shape)
     return copy;
 }
 
+// The calls of the chain's boolean a row's fault is made on: the first cut of the whole block (at
+// the first fuzzy value), every fuzzy cut the middle pad is in, or those but at the first value.
+enum class On { First, Fuzzy, Finer };
+
 struct RuleRow
 {
     const char* rule;
-    // The cut the chain gets for solid, tools and fuzzy (the real one where it answers null).
-    std::function<std::optional<Cut>(const TopoDS_Shape& solid, const Tools& tools, double fuzzy)> cut;
+    On on;
+    // The cut the chain gets on those calls (the real one when null).
+    std::function<Cut(const TopoDS_Shape& solid, const Tools& tools, double fuzzy)> fault;
     // Whether the n-th carved solid shown to the checker (from 1) passes it, when it is valid.
-    std::function<bool(int n)> sound;
-    bool inOneCut;
+    std::function<bool(int n)> sound = nullptr;
+    bool inOneCut = false;
 };
 
 void PrintTo(const RuleRow& row, std::ostream* out)
@@ -327,8 +332,10 @@ TEST_P(ChainRule, FaultTheRuleGuardsAgainstNeverReachesThePart)
         return (!row.sound || row.sound(shown)) && OccUtils::isValidShape(carved);
     };
     judges.cut = [&](const TopoDS_Shape& solid, const Tools& tools, double fuzzy) {
-        const std::optional<Cut> doctored = row.cut ? row.cut(solid, tools, fuzzy) : std::nullopt;
-        return doctored ? *doctored : Carving::detail::cutInRounds(solid, tools, fuzzy);
+        const bool middleIn = std::any_of(tools.cbegin(), tools.cend(), [](const auto& t) { return t.IsSame(middle()); });
+        const bool on = row.on == On::First ? solid.IsSame(block()) && tools.size() == 3 && fuzzy == kBase
+                                            : fuzzy != 0.0 && middleIn && (row.on == On::Fuzzy || fuzzy != kBase);
+        return row.fault && on ? row.fault(solid, tools, fuzzy) : Carving::detail::cutInRounds(solid, tools, fuzzy);
     };
     const Carving::Result carved = Carving::carve(block(), volumes, kBase, Message_ProgressRange(), judges);
     ASSERT_FALSE(carved.part.IsNull());
@@ -339,86 +346,50 @@ TEST_P(ChainRule, FaultTheRuleGuardsAgainstNeverReachesThePart)
     EXPECT_EQ(carved.inOneCut, row.inOneCut);
 }
 
-// At the chain's first fuzzy value, the first cut of the whole block.
-bool first(const TopoDS_Shape& solid, const Tools& tools, double fuzzy)
+bool afterTheFirst(int n)
 {
-    return solid.IsSame(block()) && tools.size() == 3 && fuzzy == kBase;
-}
-
-const TopoDS_Shape& middle()
-{
-    return threePads().at(1);
+    return n > 1;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, ChainRule,
     ::testing::Values(
         // The cut loses a corner of the block far from every pad, and says nothing of it.
-        RuleRow{"balanced: material lost beside what the volumes took",
-                [](const TopoDS_Shape& solid, const Tools& tools, double fuzzy) -> std::optional<Cut> {
-                    if (!first(solid, tools, fuzzy))
-                        return std::nullopt;
+        RuleRow{"balanced: material lost beside what the volumes took", On::First,
+                [](const auto& solid, const auto& tools, double fuzzy) {
                     return losing(solid, tools, fuzzy, box(17, 0, 0, 20, 1, 3), false);
-                },
-                nullptr, false},
+                }},
         // The middle pocket half a mm off its pad: the volumes still balance.
-        RuleRow{"faces in place: a pocket beside its volume",
-                [](const TopoDS_Shape& solid, const Tools& tools, double fuzzy) -> std::optional<Cut> {
-                    if (!first(solid, tools, fuzzy))
-                        return std::nullopt;
-                    Cut made = cutWithout(solid, tools, fuzzy, middle());
+        RuleRow{"faces in place: a pocket beside its volume", On::First,
+                [](const auto& solid, const auto& tools, double fuzzy) {
+                    Cut made = leavingMiddle(solid, tools, fuzzy);
                     made.shape = cut(made.shape, {box(8.5, 4, 1, 9.5, 5, 2)});
                     made.removed[1] = 1.0;
                     return made;
-                },
-                nullptr, false},
+                }},
         // A warned split that credits the last pad with a corner far from it: the volumes balance
         // and every face lies in place.
-        RuleRow{"agrees with finer: a warned split misplacing a region",
-                [](const TopoDS_Shape& solid, const Tools& tools, double fuzzy) -> std::optional<Cut> {
-                    if (!first(solid, tools, fuzzy))
-                        return std::nullopt;
+        RuleRow{"agrees with finer: a warned split misplacing a region", On::First,
+                [](const auto& solid, const auto& tools, double fuzzy) {
                     Cut made = losing(solid, tools, fuzzy, box(17, 0, 0, 20, 1, 1), true);
                     made.misplaced = true;
                     return made;
-                },
-                nullptr, false},
-        RuleRow{"loose elements: a vertex off its edges' ends",
-                [](const TopoDS_Shape& solid, const Tools& tools, double fuzzy) -> std::optional<Cut> {
-                    if (!first(solid, tools, fuzzy))
-                        return std::nullopt;
+                }},
+        RuleRow{"loose elements: a vertex off its edges' ends", On::First,
+                [](const auto& solid, const auto& tools, double fuzzy) {
                     Cut made = Carving::detail::cutInRounds(solid, tools, fuzzy);
                     made.shape = vertexMoved(made.shape);
                     return made;
-                },
-                nullptr, false},
-        RuleRow{"validity: the checker refuses the first cut", nullptr, [](int n) { return n > 1; }, false},
+                }},
+        RuleRow{"validity: the checker refuses the first cut", On::First, nullptr, afterTheFirst},
         // The first cut leaves the middle pad's material: the rule finds it held, and the cut
         // again takes it.
-        RuleRow{"cut again: a cut that left a cavity full",
-                [](const TopoDS_Shape& solid, const Tools& tools, double fuzzy) -> std::optional<Cut> {
-                    if (!first(solid, tools, fuzzy))
-                        return std::nullopt;
-                    return cutWithout(solid, tools, fuzzy, middle());
-                },
-                nullptr, true},
+        RuleRow{"cut again: a cut that left a cavity full", On::First, leavingMiddle, nullptr, true},
         // Every fuzzy cut leaves it, the cut again together too: the middle pad alone, exactly.
-        RuleRow{"cut alone: a cavity every fuzzy cut leaves full",
-                [](const TopoDS_Shape& solid, const Tools& tools, double fuzzy) -> std::optional<Cut> {
-                    if (fuzzy == 0.0 || !holds(tools, middle()))
-                        return std::nullopt;
-                    return cutWithout(solid, tools, fuzzy, middle());
-                },
-                nullptr, true},
+        RuleRow{"cut alone: a cavity every fuzzy cut leaves full", On::Fuzzy, leavingMiddle, nullptr, true},
         // The first cut is refused by the checker while it is weighed beside: the finer cut that
         // stands leaves the middle pad's material, and its own weighing must find it.
-        RuleRow{"weights beside a refused check: not the cut kept",
-                [](const TopoDS_Shape& solid, const Tools& tools, double fuzzy) -> std::optional<Cut> {
-                    if (fuzzy == 0.0 || fuzzy == kBase || !holds(tools, middle()))
-                        return std::nullopt;
-                    return cutWithout(solid, tools, fuzzy, middle());
-                },
-                [](int n) { return n > 1; }, false}),
+        RuleRow{"weights beside a refused check: not the cut kept", On::Finer, leavingMiddle, afterTheFirst}),
     [](const ::testing::TestParamInfo<RuleRow>& info) { return "Rule" + std::to_string(info.index); });
 
 // Every cut of the whole block refused, and then the batch of four pads: the batch is halved, each
