@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -120,49 +121,47 @@ TEST(CarvingBound, OneVolumeRefusedAmongManyIsTheOneNamed)
     }
 }
 
-// Two round test points overlapping by 0.01 mm and, in a second round, the fourth pad under a
-// body: at the sliver's own width as fuzzy value the first round merges elements a millimetre
-// apart, and the cut ends there, its second round not made; finer, both rounds are made.
-TEST(CarvingBound, CutEndsAtARoundThatMergedElementsFarApart)
+// A cut in rounds begins no boolean past the most a carving may make (the cut that needed one is
+// not made), and ends at a round that merged elements far apart, its rounds after it not made:
+// two round test points overlapping by 0.01 mm and, in a second round, the fourth pad under a
+// body, at the sliver's own width as fuzzy value merge elements a millimetre apart; finer, both
+// rounds are made.
+TEST(CarvingBound, CutInRoundsEndsAtAMergingRoundOrAtTheMost)
 {
-    const TopoDS_Shape part = box(0, 0, 0, 20, 10, 3);
-    const QList<TopoDS_Shape> tools{box(10, 2, 2.5, 16, 8, 5),        roundPad(11, 3, 2, 3.5),
-                                    roundPad(13, 3, 2, 3.5),          roundPad(15, 3, 2, 3.5),
-                                    roundPad(11, 7, 2, 3.5),          roundPad(3, 5, 1.8, 3.2),
-                                    roundPad(3.99, 5, 1.8, 3.2)};
-    ASSERT_EQ(Carving::detail::roundsApart(tools, 0.01).size(), 2u);
+    const QList<TopoDS_Shape> points{box(10, 2, 2.5, 16, 8, 5),        roundPad(11, 3, 2, 3.5),
+                                     roundPad(13, 3, 2, 3.5),          roundPad(15, 3, 2, 3.5),
+                                     roundPad(11, 7, 2, 3.5),          roundPad(3, 5, 1.8, 3.2),
+                                     roundPad(3.99, 5, 1.8, 3.2)};
+    const Row row = padsOnABlock(8);
+    QList<TopoDS_Shape> covered = row.pads;
+    covered.append(box(1, 2, 2.5, 17, 4, 5)); // over every pad: a round of its own
+    ASSERT_EQ(Carving::detail::roundsApart(points, 0.01).size(), 2u);
+    ASSERT_EQ(Carving::detail::roundsApart(covered, 0.0).size(), 2u);
+    const int any = std::numeric_limits<int>::max();
     const struct
     {
+        const char* name;
+        TopoDS_Shape part;
+        QList<TopoDS_Shape> tools;
         double fuzzy;
+        int most;
         bool made;
         int booleans;
-    } rows[] = {{0.01, false, 1}, {0.001, true, 2}};
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.fuzzy);
+    } rows[] = {
+        {"points overlapping, at the sliver's width", box(0, 0, 0, 20, 10, 3), points, 0.01, any, false, 1},
+        {"points overlapping, finer", box(0, 0, 0, 20, 10, 3), points, 0.001, any, true, 2},
+        {"pads and a cover, no boolean allowed", row.part, covered, 0.0, 0, false, 0},
+        {"pads and a cover, one boolean allowed", row.part, covered, 0.0, 1, false, 1},
+        {"pads and a cover, two booleans allowed", row.part, covered, 0.0, 2, true, 2},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
         Carving::detail::Booleans booleans;
+        booleans.most = r.most;
         const Carving::detail::Cut cut =
-            Carving::detail::cutInRounds(part, tools, row.fuzzy, Message_ProgressRange(), &booleans);
-        EXPECT_EQ(!cut.shape.IsNull(), row.made);
-        EXPECT_EQ(booleans.made, row.booleans);
-    }
-}
-
-// No boolean is begun past the most a carving may make: the cut that needed one is not made.
-TEST(CarvingBound, NoBooleanIsBegunPastTheMost)
-{
-    const Row row = padsOnABlock(8);
-    QList<TopoDS_Shape> tools = row.pads;
-    tools.append(box(1, 2, 2.5, 17, 4, 5)); // over every pad: a round of its own
-    const int rounds = int(Carving::detail::roundsApart(tools, 0.0).size());
-    ASSERT_GE(rounds, 2);
-    for (const int most : {0, rounds - 1, rounds}) {
-        SCOPED_TRACE(most);
-        Carving::detail::Booleans booleans;
-        booleans.most = most;
-        const Carving::detail::Cut cut =
-            Carving::detail::cutInRounds(row.part, tools, 0.0, Message_ProgressRange(), &booleans);
-        EXPECT_EQ(!cut.shape.IsNull(), most == rounds);
-        EXPECT_EQ(booleans.made, most);
+            Carving::detail::cutInRounds(r.part, r.tools, r.fuzzy, Message_ProgressRange(), &booleans);
+        EXPECT_EQ(!cut.shape.IsNull(), r.made);
+        EXPECT_EQ(booleans.made, r.booleans);
     }
 }
 
