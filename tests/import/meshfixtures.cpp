@@ -1,5 +1,7 @@
 #include "meshfixtures.h"
 
+#include "import/meshwindingvolume.h"
+
 #include <QDataStream>
 #include <QFile>
 
@@ -111,6 +113,13 @@ bool writeStl(const TopoDS_Shape& shape, const QString& path, double deflection,
     StlAPI_Writer writer;
     writer.ASCIIMode() = ascii;
     return writer.Write(shape, path.toUtf8().constData());
+}
+
+void expectWindingWorkWithin(const WindingVolume& bounds, long across, long triangles)
+{
+    const long columns = 4 * (3 * across * across + 1);
+    EXPECT_LE(bounds.columns, columns);
+    EXPECT_LE(bounds.work, 64 * columns + 65 * triangles);
 }
 
 } // namespace MeshFixtures

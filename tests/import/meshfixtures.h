@@ -18,6 +18,8 @@
 
 #include <array>
 
+struct WindingVolume;
+
 namespace MeshFixtures {
 
 using Triangle = std::array<gp_Pnt, 3>;
@@ -39,6 +41,11 @@ QByteArray readBytes(const QString& path);
 // Tessellates the shape with the given linear deflection and writes it with OCCT's writer.
 bool writeStl(const TopoDS_Shape& shape, const QString& path, double deflection, bool ascii);
 using TestSupport::writeStep;
+
+// The winding count's work within its design, counted across columns over the shadow's longer
+// side: about across² columns, with a row and a column more for rounding, and their splits; 64
+// triangles a column and 64 a triangle, and the column that passed it.
+void expectWindingWorkWithin(const WindingVolume& bounds, long across, long triangles);
 
 // Importer tests: files named inside a temporary folder of their own.
 class PartFileTest : public ::testing::Test

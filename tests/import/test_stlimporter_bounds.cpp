@@ -74,6 +74,24 @@ MeshShapes::Soup joined(MeshShapes::Soup a, const MeshShapes::Soup& b)
     return a;
 }
 
+MeshShapes::Soup times(const MeshShapes::Soup& soup, int count)
+{
+    MeshShapes::Soup all;
+    for (int i = 0; i < count; ++i)
+        all = joined(all, soup);
+    return all;
+}
+
+// Copies of a cube of 10 mm, two of their facets' points moved: sewing those faces lying on one
+// another recursed through their every order.
+MeshShapes::Soup copiesWithAFacetMoved(int count)
+{
+    MeshShapes::Soup copies = times(MeshShapes::box({0, 0, 0}, {10, 10, 10}), count);
+    copies[5][1].SetY(-2560.0);
+    copies[17][2].SetY(11.25);
+    return copies;
+}
+
 // A cone of the given sides on the unit disc, 10 high: every side meets at its tip, and every
 // triangle of its base at its centre.
 MeshShapes::Soup cone(int sides)
@@ -239,12 +257,6 @@ TEST_F(StlBoundsTest, CellHoldingAnyPointOfABoxListsItsTriangle)
 // on it), each counts by its copies. Nodes welded into one make triangles repeat too.
 TEST_F(StlBoundsTest, TrianglesThatRepeatAreLeftOutAndCounted)
 {
-    const auto times = [](const MeshShapes::Soup& soup, int count) {
-        MeshShapes::Soup all;
-        for (int i = 0; i < count; ++i)
-            all.insert(all.end(), soup.begin(), soup.end());
-        return all;
-    };
     const MeshShapes::Soup cube = MeshShapes::box({0, 0, 0}, {10, 10, 10});
     const MeshShapes::Soup triangle = {{gp_XYZ(0, 0, 0), gp_XYZ(5, 0, 0), gp_XYZ(0, 5, 0)}};
     const MeshShapes::Soup outer = MeshShapes::box({0, 0, 0}, {20, 20, 20});
@@ -401,14 +413,6 @@ TEST_F(StlBoundsTest, WhatPassesTheBoundsIsSaid)
 // copies, read, is one cube and the moved facets, and is sewn at once.
 TEST_F(StlBoundsTest, SewingStopsWithinItsCount)
 {
-    const auto copiesWithAFacetMoved = [](int count) {
-        MeshShapes::Soup copies;
-        for (int i = 0; i < count; ++i)
-            copies = joined(copies, MeshShapes::box({0, 0, 0}, {10, 10, 10}));
-        copies[5][1].SetY(-2560.0);
-        copies[17][2].SetY(11.25);
-        return copies;
-    };
     MeshShapes::Soup open = MeshShapes::nearWeldedSphere(4000);
     open.resize(open.size() / 2);
     const struct
@@ -456,11 +460,7 @@ TEST_F(StlBoundsTest, SewingStopsWithinItsCount)
 // core of its own after the import had returned.
 TEST_F(StlBoundsTest, SewingHearsCancelAtEachComparison)
 {
-    MeshShapes::Soup copies;
-    for (int i = 0; i < 6; ++i)
-        copies = joined(copies, MeshShapes::box({0, 0, 0}, {10, 10, 10}));
-    copies[5][1].SetY(-2560.0);
-    const StlMesh mesh = meshOf(copies);
+    const StlMesh mesh = meshOf(copiesWithAFacetMoved(6));
     constexpr int kPollsBeforeCancel = 5000;
     const opencascade::handle<CancelAfter> cancel = new CancelAfter(kPollsBeforeCancel);
     StlImportResult r;
@@ -492,10 +492,8 @@ TEST_F(StlBoundsTest, FuzzRegressionsStayWithinTheirCounts)
         leaveOutRepeats(mesh);
         const long triangles = long(mesh.triangles.size());
         WindingVolume bounds;
-        if (windingVolumeBounds(mesh, bounds, int(kAcross))) {
-            EXPECT_LE(bounds.columns, 4 * (3 * kAcross * kAcross + 1));
-            EXPECT_LE(bounds.work, 64 * 4 * (3 * kAcross * kAcross + 1) + 65 * triangles);
-        }
+        if (windingVolumeBounds(mesh, bounds, int(kAcross)))
+            expectWindingWorkWithin(bounds, kAcross, triangles);
         const StlImportResult r = StlImporter::importStl(file.filePath());
         EXPECT_LE(r.sewing.comparisons, StlSewingWork::mostComparisons(triangles) + 3 * triangles);
         EXPECT_LE(r.sewing.nearPairs, StlSewingWork::mostNearPairs(r.sewing.looseSides));

@@ -291,11 +291,7 @@ TEST_F(TouchingShellsTest, WindingBoundsWorkStaysWithinItsCount)
         ASSERT_TRUE(windingVolumeBounds(mesh, bounds, int(kAcross)));
         EXPECT_LE(bounds.low, row.volume * (1 + 1e-9));
         EXPECT_GE(bounds.high, row.volume * (1 - 1e-9));
-        // About kAcross² columns, with a row and a column more for rounding, and their splits.
-        EXPECT_LE(bounds.columns, 4 * (kAcross * kAcross + 2 * kAcross * kAcross + 1));
-        // 64 triangles a column and 64 a triangle, and the column that passed it.
-        EXPECT_LE(bounds.work, 64 * 4 * (kAcross * kAcross + 2 * kAcross * kAcross + 1)
-                                   + 64 * long(mesh.triangles.size()) + long(mesh.triangles.size()));
+        expectWindingWorkWithin(bounds, kAcross, long(mesh.triangles.size()));
     }
 }
 
