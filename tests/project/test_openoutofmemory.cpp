@@ -58,6 +58,8 @@ struct Opened
     QList<QJsonObject> placed;
     QList<FootprintData> footprints;
     QStringList notes;
+    long allocations = 0; // the allocations the read made
+    int segments = 0;     // tracks' segments with a solid
 };
 
 // The design open before: one part, nothing else.
@@ -69,7 +71,7 @@ void fillOpenDesign(ProjectManager& project)
 
 // Opens path over the open design as the window does: the read on a helper thread that
 // reports, then the model as it stands.
-Opened openOver(const QString& path, long failAt, const QJsonObject& openBefore, bool& untouched)
+Opened openOver(const QString& path, long failAt)
 {
     ProjectManager project;
     fillOpenDesign(project);
@@ -82,12 +84,14 @@ Opened openOver(const QString& path, long failAt, const QJsonObject& openBefore,
         };
         AllocationFailure::arm(failAt);
         result.ok = Jobs::succeeded(range, "openProject", Jobs::Reads::Shared, job, true);
-        AllocationFailure::disarm();
+        result.allocations = AllocationFailure::disarm();
     }
     result.error = project.lastError();
     result.model = snapshot(project);
     result.notes = project.loadNotes();
-    untouched = result.model == openBefore;
+    for (const Route& route : project.routingManager().routes())
+        for (const RouteSegment& segment : route.segments)
+            result.segments += !segment.shape.IsNull();
     return result;
 }
 
@@ -108,15 +112,9 @@ TEST(OpenUnderAllocationFailure, EveryPointEndsInTheWholeOpenOrTheMemoryMessage)
     ProjectManager before;
     fillOpenDesign(before);
     const QJsonObject openBefore = snapshot(before);
-    bool untouched = false;
-    const Opened reference = openOver(file, 0, openBefore, untouched);
+    const Opened reference = openOver(file, 0);
     ASSERT_TRUE(reference.ok) << qPrintable(reference.error);
-    const long points = [&] {
-        AllocationFailure::arm(0);
-        bool ignored = false;
-        openOver(file, 0, openBefore, ignored);
-        return AllocationFailure::disarm();
-    }();
+    const long points = openOver(file, 0).allocations;
     ASSERT_GT(points, 100);
 
     const QtMessageHandler previous = qInstallMessageHandler(quiet);
@@ -128,7 +126,7 @@ TEST(OpenUnderAllocationFailure, EveryPointEndsInTheWholeOpenOrTheMemoryMessage)
     // number every time.
     for (long point = 1; point <= points + points / 10; ++point) {
         g_point = point;
-        const Opened attempt = openOver(file, point, openBefore, untouched);
+        const Opened attempt = openOver(file, point);
         spared += AllocationFailure::sparedInWhatCannotFail();
         if (!AllocationFailure::failed())
             continue;
@@ -145,7 +143,7 @@ TEST(OpenUnderAllocationFailure, EveryPointEndsInTheWholeOpenOrTheMemoryMessage)
         } else {
             ++refused;
             EXPECT_EQ(attempt.error.toStdString(), "Not enough memory to open this project.") << "allocation " << point;
-            EXPECT_TRUE(untouched) << "allocation " << point;
+            EXPECT_TRUE(attempt.model == openBefore) << "allocation " << point;
         }
         if (HasFailure())
             break;
@@ -189,46 +187,17 @@ TEST(OpenUnderAllocationFailure, ALongTracksSegmentsBuiltBesideRefuseTheOpenForM
     const QString withTrack = save("track.vtq", true), without = save("none.vtq", false);
     ASSERT_FALSE(withTrack.isEmpty());
     ASSERT_FALSE(without.isEmpty());
-    const auto segmentsBuilt = [](const ProjectManager& project) {
-        int built = 0;
-        for (const Route& route : project.routingManager().routes())
-            for (const RouteSegment& segment : route.segments)
-                built += !segment.shape.IsNull();
-        return built;
-    };
-    struct Attempt
-    {
-        bool ok = false;
-        QString error;
-        int built = 0;
-        long allocations = 0;
-    };
-    const auto open = [&](const QString& file, long failAt) {
-        ProjectManager project;
-        Attempt attempt;
-        QList<QJsonObject> placed;
-        QList<FootprintData> footprints;
-        opencascade::handle<Reports> reports = new Reports;
-        AllocationFailure::arm(failAt);
-        attempt.ok = Jobs::succeeded(reports->Start(), "openProject", Jobs::Reads::Shared, [&](const Jobs::Stop&) {
-            return project.loadProject(file, placed, footprints, Message_ProgressRange());
-        });
-        attempt.allocations = AllocationFailure::disarm();
-        attempt.error = project.lastError();
-        attempt.built = segmentsBuilt(project);
-        return attempt;
-    };
-    ASSERT_EQ(open(withTrack, 0).built, 80);
-    const long all = open(withTrack, 0).allocations, others = open(without, 0).allocations;
+    ASSERT_EQ(openOver(withTrack, 0).segments, 80);
+    const long all = openOver(withTrack, 0).allocations, others = openOver(without, 0).allocations;
     ASSERT_GT(all, others);
     const QtMessageHandler previous = qInstallMessageHandler(quiet);
     // The track's allocations come last but for the model's swap: points spread over them.
     constexpr long kPoints = 60;
     int refused = 0;
     for (long point = others - 200; point <= all; point += std::max(1L, (all - others + 200) / kPoints)) {
-        const Attempt attempt = open(withTrack, point);
+        const Opened attempt = openOver(withTrack, point);
         if (attempt.ok) {
-            EXPECT_EQ(attempt.built, 80) << "allocation " << point << " of " << all;
+            EXPECT_EQ(attempt.segments, 80) << "allocation " << point << " of " << all;
         } else {
             ++refused;
             EXPECT_EQ(attempt.error.toStdString(), "Not enough memory to open this project.") << "allocation " << point;
