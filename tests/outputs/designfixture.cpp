@@ -153,6 +153,19 @@ PlacedComponentData kicadComponent(const QString& ref, const QString& footprint,
     return library.createPlacedComponent(ref, footprint.section(QLatin1Char(':'), 1), position, headlessContext());
 }
 
+namespace {
+
+// False, with the reason, where KiCad's footprint library is not installed.
+bool kicadInstalled(QString* skipReason)
+{
+    if (QFileInfo(TestSupport::kicadFootprintRoot()).isDir())
+        return true;
+    *skipReason = QStringLiteral("KiCad footprint library not installed");
+    return false;
+}
+
+} // namespace
+
 Design realDesign(const QString& netlistFile, double partHeight, double surfaceZ, int maxComponents,
                   QString* skipReason)
 {
@@ -162,11 +175,9 @@ Design realDesign(const QString& netlistFile, double partHeight, double surfaceZ
         *skipReason = QStringLiteral("netlist unreadable: ") + netlistFile;
         return Design();
     }
-    const QString root = TestSupport::kicadFootprintRoot();
-    if (!QFileInfo(root).isDir()) {
-        *skipReason = QStringLiteral("KiCad footprint library not installed");
+    if (!kicadInstalled(skipReason))
         return Design();
-    }
+    const QString root = TestSupport::kicadFootprintRoot();
 
     FootprintManager library;
     for (const NetlistComponent& component : std::as_const(design.netlist.components)) {
@@ -238,10 +249,8 @@ Design realDesign(const QString& netlistFile, double partHeight, double surfaceZ
 Design footprintGrid(int count, int tracks, double trackWidth, double trackHeight, QString* skipReason)
 {
     Design design;
-    if (!QFileInfo(TestSupport::kicadFootprintRoot()).isDir()) {
-        *skipReason = QStringLiteral("KiCad footprint library not installed");
+    if (!kicadInstalled(skipReason))
         return design;
-    }
     static const char* const footprints[] = {"Resistor_SMD:R_0805_2012Metric", "Capacitor_SMD:C_0603_1608Metric",
                                              "Package_SO:SOIC-8_3.9x4.9mm_P1.27mm", "Package_DIP:DIP-8_W7.62mm",
                                              "Package_QFP:LQFP-48_7x7mm_P0.5mm"};
@@ -412,10 +421,8 @@ TopoDS_Shape cutOf(const TopoDS_Shape& part, const QList<TopoDS_Shape>& tools)
 Design scatteredDesign(const TopoDS_Shape& part, unsigned seed, int count, QString* skipReason)
 {
     Design design;
-    if (!QFileInfo(TestSupport::kicadFootprintRoot()).isDir()) {
-        *skipReason = QStringLiteral("KiCad footprint library not installed");
+    if (!kicadInstalled(skipReason))
         return design;
-    }
     double x0 = 0.0, y0 = 0.0, z0 = 0.0, x1 = 0.0, y1 = 0.0, z1 = 0.0;
     boardBox(part).Get(x0, y0, z0, x1, y1, z1);
     static const char* const footprints[] = {
@@ -466,10 +473,8 @@ Design scatteredDesign(const TopoDS_Shape& part, unsigned seed, int count, QStri
 Design turnedDesign(const TopoDS_Shape& part, unsigned seed, int count, QString* skipReason)
 {
     Design design;
-    if (!QFileInfo(TestSupport::kicadFootprintRoot()).isDir()) {
-        *skipReason = QStringLiteral("KiCad footprint library not installed");
+    if (!kicadInstalled(skipReason))
         return design;
-    }
     static const char* const footprints[] = {
         "Resistor_SMD:R_0805_2012Metric",  "Capacitor_SMD:C_0603_1608Metric",
         "Package_SO:SOIC-8_3.9x4.9mm_P1.27mm", "Package_TO_SOT_SMD:SOT-23",
