@@ -82,6 +82,19 @@ MeshShapes::Soup times(const MeshShapes::Soup& soup, int count)
     return all;
 }
 
+// count triangles of corners at random (seed) in a cube of 10,000 steps a side.
+MeshShapes::Soup heapOf(int count, unsigned seed, double step)
+{
+    const auto next = [&seed, step] {
+        seed = seed * 1103515245u + 12345u;
+        return double((seed >> 8) % 10000) * step;
+    };
+    MeshShapes::Soup heap;
+    for (int i = 0; i < count; ++i)
+        heap.push_back({gp_XYZ(next(), next(), next()), gp_XYZ(next(), next(), next()), gp_XYZ(next(), next(), next())});
+    return heap;
+}
+
 // Copies of a cube of 10 mm, two of their facets' points moved: sewing those faces lying on one
 // another recursed through their every order.
 MeshShapes::Soup copiesWithAFacetMoved(int count)
@@ -179,14 +192,7 @@ TEST_F(StlBoundsTest, GridFilingStaysWithinItsListings)
 {
     const int count = 20000;
     MeshShapes::Soup copies(std::size_t(count), {gp_XYZ(0, 0, 0), gp_XYZ(5, 0, 0), gp_XYZ(0, 5, 0)});
-    MeshShapes::Soup heap;
-    unsigned seed = 11;
-    const auto next = [&seed] {
-        seed = seed * 1103515245u + 12345u;
-        return double((seed >> 8) % 10000) * 2e-7;
-    };
-    for (int i = 0; i < count; ++i)
-        heap.push_back({gp_XYZ(next(), next(), next()), gp_XYZ(next(), next(), next()), gp_XYZ(next(), next(), next())});
+    const MeshShapes::Soup heap = heapOf(count, 11, 2e-7);
     const struct
     {
         const char* name;
@@ -290,12 +296,11 @@ TEST_F(StlBoundsTest, TrianglesThatRepeatAreLeftOutAndCounted)
         const StlImportResult r = StlImporter::importStl(stl);
         ASSERT_TRUE(r.ok) << r.error.toStdString();
         EXPECT_EQ(r.repeatedTriangleCount, row.leftOut);
-        if (row.leftOut > 0)
-            EXPECT_TRUE(r.warning.endsWith(QStringLiteral("%1 triangle(s) repeating another on the same corners were "
-                                                          "left out; the one kept counts as often as the file holds "
-                                                          "it.")
-                                               .arg(row.leftOut)))
-                << r.warning.toStdString();
+        EXPECT_EQ(r.warning.endsWith(QStringLiteral("%1 triangle(s) repeating another on the same corners were left "
+                                                    "out; the one kept counts as often as the file holds it.")
+                                         .arg(row.leftOut)),
+                  row.leftOut > 0)
+            << r.warning.toStdString();
         if (row.volume == 0.0) {
             EXPECT_FALSE(r.closed);
             EXPECT_EQ(r.faceCount, 1);
@@ -369,14 +374,7 @@ TEST_F(StlBoundsTest, ShellsThatCrossAreUnitedWithinBounds)
 // its sides with one another by the million. A plain open mesh is still sewn.
 TEST_F(StlBoundsTest, WhatPassesTheBoundsIsSaid)
 {
-    MeshShapes::Soup heap;
-    unsigned seed = 7;
-    const auto next = [&seed] {
-        seed = seed * 1103515245u + 12345u;
-        return double((seed >> 8) % 10000) / 1000.0;
-    };
-    for (int i = 0; i < 3000; ++i)
-        heap.push_back({gp_XYZ(next(), next(), next()), gp_XYZ(next(), next(), next()), gp_XYZ(next(), next(), next())});
+    const MeshShapes::Soup heap = heapOf(3000, 7, 1e-3);
     MeshShapes::Soup open = MeshShapes::nearWeldedSphere(2000);
     open.resize(open.size() / 2);
 
