@@ -19,6 +19,8 @@
 #include <Aspect_DisplayConnection.hxx>
 #include <BOPAlgo_Alerts.hxx>
 #include <BRepAlgoAPI_Common.hxx>
+#include <BRepTools.hxx>
+#include <BRep_Builder.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepBndLib.hxx>
 #include <BRepIntCurveSurface_Inter.hxx>
@@ -366,23 +368,26 @@ std::optional<double> exactlyTakenFrom(const TopoDS_Shape& solid, const QList<To
     return warned ? std::nullopt : taken;
 }
 
-std::optional<double> sampledTakenFrom(const TopoDS_Shape& solid, const QList<TopoDS_Shape>& tools)
+namespace {
+
+// What of over lies in any of against, by points drawn in over's box: nothing where the share's
+// three standard errors pass 0.005 mm³ (over must be small).
+std::optional<double> sampledShare(const TopoDS_Shape& over, const QList<TopoDS_Shape>& against)
 {
-    const double whole = TestSupport::volumeOf(solid);
-    // Three standard errors of a sampled share stay within 0.005 mm³ only for small solids.
+    const double whole = TestSupport::volumeOf(over);
     constexpr int kPoints = 20000;
     if (3.0 * whole / kPoints > 0.005)
         return std::nullopt;
     Bnd_Box box;
-    BRepBndLib::Add(solid, box, false);
+    BRepBndLib::Add(over, box, false);
     double x0 = 0.0, y0 = 0.0, z0 = 0.0, x1 = 0.0, y1 = 0.0, z1 = 0.0;
     box.Get(x0, y0, z0, x1, y1, z1);
     std::mt19937 random(1);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     std::deque<BRepClass3d_SolidClassifier> classifiers;
-    classifiers.emplace_back(solid);
-    for (const TopoDS_Shape& tool : tools)
-        classifiers.emplace_back(tool);
+    classifiers.emplace_back(over);
+    for (const TopoDS_Shape& shape : against)
+        classifiers.emplace_back(shape);
     const auto in = [](BRepClass3d_SolidClassifier& classifier, const gp_Pnt& point) {
         classifier.Perform(point, 1e-7);
         return classifier.State() == TopAbs_IN;
@@ -393,7 +398,7 @@ std::optional<double> sampledTakenFrom(const TopoDS_Shape& solid, const QList<To
         if (!in(classifiers.front(), point))
             continue;
         ++inside;
-        held += std::any_of(classifiers.begin() + 1, classifiers.end(), [&](auto& tool) { return in(tool, point); });
+        held += std::any_of(classifiers.begin() + 1, classifiers.end(), [&](auto& shape) { return in(shape, point); });
     }
     if (inside == 0)
         return std::nullopt;
@@ -401,6 +406,16 @@ std::optional<double> sampledTakenFrom(const TopoDS_Shape& solid, const QList<To
     // A share seen as none or all is still off by up to one point in inside.
     const double error = 3.0 * whole * std::sqrt(std::max(share * (1.0 - share), 1.0 / inside) / inside);
     return error <= 0.005 ? std::optional<double>(whole * share) : std::nullopt;
+}
+
+} // namespace
+
+std::optional<double> sampledTakenFrom(const TopoDS_Shape& solid, const QList<TopoDS_Shape>& tools)
+{
+    // A large solid is sampled through its one small tool instead.
+    if (const std::optional<double> bySolid = sampledShare(solid, tools))
+        return bySolid;
+    return tools.size() == 1 ? sampledShare(tools.first(), {solid}) : std::nullopt;
 }
 
 std::optional<double> takenFrom(const TopoDS_Shape& solid, const QList<TopoDS_Shape>& tools)
@@ -416,6 +431,11 @@ std::optional<double> takenFrom(const TopoDS_Shape& solid, const QList<TopoDS_Sh
 TopoDS_Shape cutOf(const TopoDS_Shape& part, const QList<TopoDS_Shape>& tools)
 {
     return booleanOf<BRepAlgoAPI_Cut>(part, tools);
+}
+
+TopoDS_Shape commonOf(const TopoDS_Shape& part, const TopoDS_Shape& tool)
+{
+    return booleanOf<BRepAlgoAPI_Common>(part, {tool});
 }
 
 Design scatteredDesign(const TopoDS_Shape& part, unsigned seed, int count, QString* skipReason)
@@ -527,6 +547,12 @@ Design turnedDesign(const TopoDS_Shape& part, unsigned seed, int count, QString*
 
 TopoDS_Shape dataPart(const QString& name)
 {
+    if (name == QLatin1String("Frame")) {
+        TopoDS_Shape frame;
+        BRep_Builder builder;
+        BRepTools::Read(frame, VTQ_TEST_DATA_DIR "/parts/frame.brep", builder);
+        return frame;
+    }
     const QString file = name == QLatin1String("SOT23") ? QStringLiteral("SOT23.stp") : QStringLiteral("StickHub_models.step");
     const StepImportResult read = StepImporter::importStep(QStringLiteral(VTQ_TEST_DATA_DIR "/parts/") + file);
     if (read.status != StepImportResult::Ok || read.shapes.isEmpty())

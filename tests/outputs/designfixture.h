@@ -93,8 +93,9 @@ Design scatteredDesign(const TopoDS_Shape& part, unsigned seed, int count, QStri
 // part) with a reason when the library is not installed or no point above material is found.
 Design turnedDesign(const TopoDS_Shape& part, unsigned seed, int count, QString* skipReason);
 
-// A part of the tests' data: "StickHub" (a KiCad assembly of many solids) or "SOT23" (one sewn
-// solid, a package's model); null when it cannot be read.
+// A part of the tests' data: "StickHub" (a KiCad assembly of many solids), "SOT23" (one sewn
+// solid, a package's model) or "Frame" (one large solid of planes, cylinders, cones and spheres);
+// null when it cannot be read.
 TopoDS_Shape dataPart(const QString& name);
 
 // The box of the largest solid of part: the board of a KiCad assembly, its models standing on it.
@@ -110,8 +111,8 @@ double heldBy(const BoxedSolids& solids, const TopoDS_Shape& volume);
 // of an edge it could not split, a face it could not place or faces it left out of its solids (such
 // a pair can agree on a wrong split: the common empty, the cut the solid whole); nothing otherwise.
 std::optional<double> exactlyTakenFrom(const TopoDS_Shape& solid, const QList<TopoDS_Shape>& tools);
-// The same by sampling points of solid; nothing when that cannot tell within 0.005 mm³ (all but
-// small solids).
+// The same by sampling points of solid, or of the one tool where the solid is large; nothing when
+// that cannot tell within 0.005 mm³ (all but small shapes).
 std::optional<double> sampledTakenFrom(const TopoDS_Shape& solid, const QList<TopoDS_Shape>& tools);
 // Exactly, else by sampling, else by warned booleans that add up (OpenCASCADE loses some small
 // solids whole); nothing when none tells.
@@ -119,6 +120,8 @@ std::optional<double> takenFrom(const TopoDS_Shape& solid, const QList<TopoDS_Sh
 
 // part cut at once by tools, without a fuzzy value; null when the boolean is not done.
 TopoDS_Shape cutOf(const TopoDS_Shape& part, const QList<TopoDS_Shape>& tools);
+// What of part lies in tool, made alike.
+TopoDS_Shape commonOf(const TopoDS_Shape& part, const TopoDS_Shape& tool);
 
 // The free shapes of a STEP file and their names, as OpenCASCADE's XCAF reader gives them.
 struct ReadBack

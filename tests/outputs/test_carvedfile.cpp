@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -109,6 +110,10 @@ struct Scattered
     unsigned seed;
     int components;
     bool turned; // DesignFixture::turnedDesign; else scatteredDesign on the board
+    // Weighed component by component, in a box round each: a part of one large solid, where a
+    // boolean of the whole part per volume costs minutes and the whole part's volume integrals
+    // differ by more than the material being checked.
+    bool local = false;
 };
 
 void PrintTo(const Scattered& row, std::ostream* out)
@@ -125,6 +130,59 @@ class CarvedFile : public ::testing::TestWithParam<Scattered>
 {
 };
 
+// Where the written file is weighed against the part: the whole of both, or both clipped to a
+// box round one component's volumes; `own` are the volumes named from it, `near` all that reach in.
+struct Region
+{
+    TopoDS_Shape written, original;
+    QList<CollectedVolume> own;
+    QList<TopoDS_Shape> near;
+};
+
+std::vector<Region> regionsOf(const TopoDS_Shape& written, const TopoDS_Shape& part,
+                              const QList<CollectedVolume>& volumes, bool local)
+{
+    if (!local) {
+        Region whole{written, part, volumes, {}};
+        for (const CollectedVolume& volume : volumes)
+            whole.near.append(volume.shape);
+        return {whole};
+    }
+    QMap<QString, std::pair<Bnd_Box, QList<CollectedVolume>>> groups;
+    for (const CollectedVolume& volume : volumes) {
+        auto& group = groups[volume.name.section('/', 0, 0)];
+        group.first.Add(boxOf(volume.shape));
+        group.second.append(volume);
+    }
+    const auto clipped = [](const TopoDS_Shape& shape, const TopoDS_Shape& clip) {
+        const TopoDS_Shape common = DesignFixture::commonOf(shape, clip);
+        return !common.IsNull() && BRepCheck_Analyzer(common).IsValid() ? common : TopoDS_Shape();
+    };
+    std::vector<Region> regions;
+    for (const auto& [ownBox, own] : groups) {
+        bool found = false;
+        // A clip whose side happens to graze the part can fail: another margin then.
+        for (const double margin : {0.3, 0.41, 0.53, 0.67}) {
+            Bnd_Box box = ownBox;
+            box.Enlarge(margin);
+            double x0 = 0.0, y0 = 0.0, z0 = 0.0, x1 = 0.0, y1 = 0.0, z1 = 0.0;
+            box.Get(x0, y0, z0, x1, y1, z1);
+            const TopoDS_Shape clip = DesignFixture::box(x0, y0, z0, x1, y1, z1);
+            Region region{clipped(written, clip), clipped(part, clip), own, {}};
+            if (region.written.IsNull() || region.original.IsNull())
+                continue;
+            for (const CollectedVolume& volume : volumes)
+                if (!boxOf(volume.shape).IsOut(box))
+                    region.near.append(volume.shape);
+            regions.push_back(region);
+            found = true;
+            break;
+        }
+        EXPECT_TRUE(found) << "no clip round " << own.first().name.toStdString();
+    }
+    return regions;
+}
+
 // In seed 202 the common of one cavity with a solid of the part comes back with edges placed out
 // of range: that common had lost what the cavity holds, and the cavity went unnamed. In seed 307
 // a cut's split gave a body space beyond the solid and took the solid's own material beside it,
@@ -135,7 +193,8 @@ INSTANTIATE_TEST_SUITE_P(Seeds, CarvedFile,
                                            Scattered{"StickHub", 202, 30, false}, Scattered{"StickHub", 302, 35, false},
                                            Scattered{"StickHub", 303, 45, false}, Scattered{"StickHub", 307, 30, false},
                                            Scattered{"SOT23", 1, 8, true}, Scattered{"SOT23", 2, 8, true},
-                                           Scattered{"SOT23", 3, 8, true}),
+                                           Scattered{"SOT23", 3, 8, true}, Scattered{"SOT23", 4, 20, true},
+                                           Scattered{"Frame", 1, 20, true, true}, Scattered{"Frame", 2, 30, true, true}),
                          nameOf);
 
 TEST_P(CarvedFile, ScatteredDesignNamesWhatTheFileHolds)
@@ -157,22 +216,30 @@ TEST_P(CarvedFile, ScatteredDesignNamesWhatTheFileHolds)
     ASSERT_TRUE(summary.success) << summary.error.toStdString();
     const DesignFixture::ReadBack back = DesignFixture::readStep(path);
     ASSERT_FALSE(back.shapes.isEmpty());
-    const Boxed written = boxedSolids(back.shapes.first());
-    const int unsoundWritten = unsound(written);
+    const int unsoundWritten = unsound(boxedSolids(back.shapes.first()));
     EXPECT_LE(unsoundWritten, unsoundOriginals);
     EXPECT_EQ(summary.partInvalid, unsoundWritten > 0);
     const QList<CollectedVolume> volumes = StepExporter::collectVolumes(design.input(), ExportOptions());
     QStringList holding;
-    QList<TopoDS_Shape> holders;
-    for (const CollectedVolume& volume : volumes) {
-        const double held = heldBy(written, volume.shape);
-        if (held > 1e-3) {
-            holding.append(volume.name);
+    for (const Region& region : regionsOf(back.shapes.first(), part, volumes, GetParam().local)) {
+        const Boxed written = boxedSolids(region.written);
+        QList<TopoDS_Shape> holders;
+        for (const CollectedVolume& volume : region.own) {
+            const double held = heldBy(written, volume.shape);
+            EXPECT_FALSE(std::isnan(held)) << volume.name.toStdString() << " not weighed here";
+            if (!(held > 1e-3))
+                continue;
             holders.append(volume.shape);
+            // Named as not weighed, a volume may hold nothing: it is told apart, never counted as holding.
+            if (!summary.cavitiesNotWeighed.contains(volume.name))
+                holding.append(volume.name);
         }
-        // Named as not weighed, a volume may hold nothing: it is told apart, never counted as holding.
-        if (summary.cavitiesNotWeighed.contains(volume.name))
-            holding.removeAll(volume.name);
+        // What the holding volumes hold together, counted once where two of them overlap; beside it,
+        // the file keeps what an independent cut keeps.
+        const double held = takenBy(written, holders);
+        EXPECT_NEAR(TestSupport::volumeOf(region.written) - held,
+                    TestSupport::volumeOf(region.original) - takenBy(boxedSolids(region.original), region.near), 0.05)
+            << (region.own.isEmpty() ? std::string() : region.own.first().name.toStdString());
     }
     QStringList named = summary.cavitiesNotCut;
     for (const QString& unweighed : summary.cavitiesNotWeighed)
@@ -180,15 +247,6 @@ TEST_P(CarvedFile, ScatteredDesignNamesWhatTheFileHolds)
     holding.sort();
     named.sort();
     EXPECT_EQ(holding.join(' ').toStdString(), named.join(' ').toStdString());
-    // What the holding volumes hold together, counted once where two of them overlap; beside it,
-    // the file keeps what an independent cut keeps.
-    const double held = takenBy(written, holders);
-    QList<TopoDS_Shape> all;
-    for (const CollectedVolume& volume : volumes)
-        all.append(volume.shape);
-    const Boxed original = boxedSolids(part);
-    EXPECT_NEAR(TestSupport::volumeOf(back.shapes.first()) - held, TestSupport::volumeOf(part) - takenBy(original, all),
-                0.05);
 }
 
 // StickHub's models share their solids between instances (the terminals of its resistors): a
