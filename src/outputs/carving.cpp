@@ -56,6 +56,8 @@
 //                                                     Rules/ChainRule (weights beside a refused check)
 //   cut again          a cavity a cut that stood left full
 //                                                     Rules/ChainRule (cut again)
+//   cut together       cavities a cut left full cut again pad by pad, a boolean of the solid each
+//                                                     Carve.CavitiesLeftFullAreCutAgainTogether
 //   cut alone          a cavity every fuzzy cut leaves full
 //                                                     Rules/ChainRule (cut alone)
 //   naming             a volume holding material unnamed, or one not weighed said to hold

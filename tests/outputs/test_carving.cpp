@@ -429,6 +429,29 @@ TEST(Carve, RefusedBatchIsHalvedIntoCutsOfBothHalves)
         EXPECT_EQ(volume.cut, CavityCut::Removed) << volume.name.toStdString();
 }
 
+// A first cut that stands but leaves two buried pads full: both are cut again in one boolean at a
+// tenth of the fuzzy value, not pad by pad.
+TEST(Carve, CavitiesLeftFullAreCutAgainTogether)
+{
+    const TopoDS_Shape part = box(0, 0, 0, 20, 10, 3);
+    const Tools pads{box(4, 4, 1, 5, 5, 2), box(14, 4, 1, 15, 5, 2)};
+    QList<AssemblyVolume> volumes{volumeOf(QStringLiteral("P0"), pads.at(0)), volumeOf(QStringLiteral("P1"), pads.at(1))};
+    std::vector<std::pair<int, double>> cuts;
+    Carving::Judges judges;
+    judges.cut = [&cuts](const TopoDS_Shape& solid, const Tools& tools, double fuzzy) {
+        cuts.emplace_back(int(tools.size()), fuzzy);
+        if (cuts.size() == 1)
+            return Cut{solid, std::vector<double>(size_t(tools.size()), 0.0), false};
+        return Carving::detail::cutInRounds(solid, tools, fuzzy);
+    };
+    const Carving::Result carved = Carving::carve(part, volumes, kBase, Message_ProgressRange(), judges);
+    const std::vector<std::pair<int, double>> expected{{2, kBase}, {2, 0.1 * kBase}};
+    EXPECT_EQ(cuts, expected);
+    EXPECT_NEAR(TestSupport::volumeOf(carved.part), 600.0 - 2.0, 1e-6);
+    for (const AssemblyVolume& volume : std::as_const(volumes))
+        EXPECT_EQ(volume.cut, CavityCut::Removed) << volume.name.toStdString();
+}
+
 // A body swallowing a one-solid part whole beside a pad: the part is never left empty, so that
 // cut is refused, the pad is cut and the body named; not the whole part left as it came with
 // every volume named.
