@@ -25,7 +25,7 @@ function(vtq_add_library name)
   target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src/vtq_pch.h)
 endfunction()
 
-# vtq_add_gtest(<name> SOURCES ... LIBS ... [DISPLAY] [HEAVY <regex>])
+# vtq_add_gtest(<name> SOURCES ... LIBS ... [DISPLAY] [HEAVY <regex>] [SLOW <regex>])
 # GoogleTest executable with a QApplication main. Without DISPLAY the tests run on Qt's
 # offscreen platform; with DISPLAY they need an X server (the test script runs CTest
 # under Xvfb) because they create the OpenCASCADE view.
@@ -33,8 +33,11 @@ endfunction()
 # random or real designs carved and exported, which the sanitizers make run for many minutes.
 # They take ten minutes and more on a quiet machine, a run's usual limit on a busy one: theirs is
 # 2,400 s.
+# SLOW: tests of minutes that are not heavy. Heavy and slow tests start first in a parallel run
+# (a fresh build has no record of the tests' times): begun last, one of them alone makes the
+# run's tail.
 function(vtq_add_gtest name)
-  cmake_parse_arguments(ARG "DISPLAY" "HEAVY" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "DISPLAY" "HEAVY;SLOW" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE -Wall -Wextra)
   target_link_libraries(${name} PRIVATE vtq_testsupport ${ARG_LIBS})
@@ -49,14 +52,24 @@ function(vtq_add_gtest name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     TEST_PREFIX "${name}."
     PROPERTIES ENVIRONMENT "${env}" LABELS "${labels}")
-  if(ARG_HEAVY)
+  if(ARG_HEAVY OR ARG_SLOW)
     # The tests are listed only when CTest runs, and gtest_discover_tests flattens a list of
     # labels: they get the second one from a script CTest reads after the list.
+    set(heavy "${ARG_HEAVY}")
+    set(slow "${ARG_SLOW}")
+    if(NOT heavy)
+      set(heavy "^$")
+    endif()
+    if(NOT slow)
+      set(slow "^$")
+    endif()
     set(script "${CMAKE_CURRENT_BINARY_DIR}/${name}_heavy.cmake")
     file(WRITE "${script}"
       "foreach(test IN LISTS ${name}_TESTS)\n"
-      "  if(test MATCHES [==[${ARG_HEAVY}]==])\n"
-      "    set_tests_properties(\"\${test}\" PROPERTIES LABELS \"${labels};heavy\" TIMEOUT 2400)\n"
+      "  if(test MATCHES [==[${heavy}]==])\n"
+      "    set_tests_properties(\"\${test}\" PROPERTIES LABELS \"${labels};heavy\" TIMEOUT 2400 COST 1000)\n"
+      "  elseif(test MATCHES [==[${slow}]==])\n"
+      "    set_tests_properties(\"\${test}\" PROPERTIES COST 100)\n"
       "  endif()\n"
       "endforeach()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
