@@ -1,7 +1,8 @@
 // The STEP file an export writes, read back with OpenCASCADE's reader alone and weighed against
-// an independent cut made here: on random designs of KiCad footprints on a real part of many
-// overlapping solids, the cavities the summary names are those the file still holds material in,
-// and every solid of the file is valid with a volume above zero.
+// an independent cut made here: on random designs of KiCad footprints on real parts (a board of
+// many overlapping solids, a package's one sewn solid, a large frame of one solid), the cavities
+// the summary names are those the file still holds material in, the file keeps what no volume
+// takes, and every solid of the file is valid with a volume above zero.
 #include "designfixture.h"
 #include "testsupport.h"
 
