@@ -45,6 +45,7 @@
 #include "realboard.h"
 
 #include "components/footprintmanager.h"
+#include "foundation/jobs.h"
 #include "import/stepimporter.h"
 #include "import/stlimporter.h"
 #include "outputs/assemblycache.h"
@@ -74,6 +75,7 @@
 #include <TopoDS_Compound.hxx>
 
 #include <Message.hxx>
+#include <Message_ProgressIndicator.hxx>
 #include <Message_Messenger.hxx>
 
 #include <malloc.h>
@@ -103,6 +105,14 @@ struct Measured
 {
     double seconds = 0.0;
     long peakKb = 0; // over what the process held before the work
+};
+
+// A progress indicator that shows nothing and never asks to stop: an export reports to it as to
+// the window's dialog.
+class QuietIndicator : public Message_ProgressIndicator
+{
+protected:
+    void Show(const Message_ProgressScope&, const Standard_Boolean) override {}
 };
 
 Measured measured(const std::function<void()>& work)
@@ -221,17 +231,23 @@ BENCHMARK(BM_ManySolidPartStep)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::
 
 // RealBoard/<kind>: a session on a real board (buildRealBoardDesign): kind 0 exports STEP, then
 // 3MF from the assembly the STEP export carved (the window's road, one cache); kind 1 exports 3MF
-// alone. Each export's process CPU time and wall time, and the peak memory of the session from
-// the design read (Linux: VmHWM, reset once the design stands): peak_MB, and the peak over the
-// design's own resident set, added_MB. Beside them the STEP floor of the same design, measured
-// after the session (step_x_floor, step_x_floor_cpu); the file's solids and entities. To weigh
-// one version against another, run each binary in turn with this filter, each in a fresh process.
+// alone; kind 2 is kind 0 reporting on a progress indicator, as the window's dialog does (a
+// version may run its steps otherwise when nothing listens), without the floor. Each export's
+// process CPU time and wall time, and the peak memory of the session from the design read (Linux:
+// VmHWM, reset once the design stands): peak_MB, and the peak over the design's own resident set,
+// added_MB. Beside them the STEP floor of the same design, measured after the session
+// (step_x_floor, step_x_floor_cpu); the file's solids and entities. Each stage
+// ends when nothing it began runs any more: the STEP stage holds the release of its translation,
+// which the export leaves on a thread of its own (step_release_cpu_s, process CPU time while it is
+// waited for). To weigh one version against another, run each binary in turn with this filter,
+// each in a fresh process.
 void BM_RealBoard(benchmark::State& state)
 {
     ThreeMfDesign design;
     if (!designOrSkip(state, design, buildRealBoardDesign))
         return;
-    const bool threeMfAlone = state.range(0) != 0;
+    const bool threeMfAlone = state.range(0) == 1;
+    const bool reported = state.range(0) == 2;
     AssemblyInput input = design.input();
     // The tracks' solids built once, as the routing model keeps them: the cache knows them again.
     std::map<QString, TopoDS_Shape> trackSolids;
@@ -258,20 +274,34 @@ void BM_RealBoard(benchmark::State& state)
         const long designKb = BenchMemory::statusKb("VmRSS");
         BenchMemory::resetPeak();
         AssemblyCache cache;
+        const opencascade::handle<QuietIndicator> indicator = new QuietIndicator;
+        const auto progress = [&] { return reported ? indicator->Start() : Message_ProgressRange(); };
         StepExportSummary step;
         double stepWall = 0.0, stepCpu = 0.0, threeMfWall = 0.0, threeMfCpu = 0.0;
         const QString stepPath = dir.filePath(QStringLiteral("board.step"));
-        if (!threeMfAlone
-            && !timed([&] { return (step = StepExporter::exportStep(stepPath, input, options, &cache)).success; },
-                      stepWall, stepCpu)) {
+        double releaseCpu = 0.0;
+        // The translation's model is freed, and the heap trimmed, on a thread the export leaves
+        // running: waited for and counted with the STEP export, as a version that frees it
+        // before returning counts it, so that none of it lands in the 3MF stage.
+        if (!threeMfAlone && !timed([&] {
+                step = StepExporter::exportStep(stepPath, input, options, &cache, progress());
+                const double returned = processCpu();
+                Jobs::waitForAll();
+                releaseCpu = processCpu() - returned;
+                return step.success;
+            },
+                                    stepWall, stepCpu)) {
             state.SkipWithError("STEP export failed");
             return;
         }
         const long afterStepKb = BenchMemory::statusKb("VmHWM");
         if (!timed([&] {
-                return ThreeMfExporter()
-                    .exportThreeMf(dir.filePath(QStringLiteral("board.3mf")), input, plan, options, &cache)
-                    .ok;
+                const bool ok = ThreeMfExporter()
+                                    .exportThreeMf(dir.filePath(QStringLiteral("board.3mf")), input, plan, options,
+                                                   &cache, progress())
+                                    .ok;
+                Jobs::waitForAll();
+                return ok;
             },
                    threeMfWall, threeMfCpu)) {
             state.SkipWithError("3MF export failed");
@@ -288,6 +318,7 @@ void BM_RealBoard(benchmark::State& state)
         state.counters["step_peak_MB"] = double(afterStepKb) / 1024.0;
         state.counters["step_s"] = stepWall;
         state.counters["step_cpu_s"] = stepCpu;
+        state.counters["step_release_cpu_s"] = releaseCpu;
         state.counters["cavities"] = step.cavitiesOk;
         state.counters["not_cut"] = step.cavitiesFailed;
         QFile file(stepPath);
@@ -301,6 +332,8 @@ void BM_RealBoard(benchmark::State& state)
         }
         state.counters["entities"] = entities;
         state.counters["solids"] = solids;
+        if (reported)
+            continue; // the floor is the plain road's
         double floorCpu = 0.0, floorWall = 0.0;
         Floor floor;
         timed([&] { return (floor = measureFloor(input, options, dir.path(), false)).step > 0.0; }, floorWall,
@@ -310,7 +343,7 @@ void BM_RealBoard(benchmark::State& state)
         state.counters["step_x_floor_cpu"] = stepCpu / floorCpu;
     }
 }
-BENCHMARK(BM_RealBoard)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_RealBoard)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kSecond);
 
 // Most components outside a big part: what stands in the part is told by boxes and a point,
 // and the export costs about what the cut of its few cavities costs.
