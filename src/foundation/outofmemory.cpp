@@ -1,8 +1,10 @@
 #include "foundation/outofmemory.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <thread>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -47,6 +49,29 @@ void OutOfMemory::mapAhead(const void* data, std::size_t bytes) noexcept
 
 namespace {
 std::atomic<std::size_t> releases{0};
+
+// Helpers side by side each kept what their booleans freed in an arena of their own, out of the
+// others' reach: a real board's export peaked a quarter above a version that carved on one thread.
+// Two threads to an arena cost it no processor time; one arena for eight threads cost 1.8 times.
+int limitArenas() noexcept
+{
+#if defined(__GLIBC__)
+    const char* const set = std::getenv("MALLOC_ARENA_MAX");
+    if (set && *set)
+        return std::atoi(set);
+    const int arenas = std::max(2, int(std::thread::hardware_concurrency() / 2));
+    return mallopt(M_ARENA_MAX, arenas) == 1 ? arenas : 0;
+#else
+    return 0;
+#endif
+}
+
+const int arenasShared = limitArenas();
+} // namespace
+
+int OutOfMemory::sharedArenas() noexcept
+{
+    return arenasShared;
 }
 
 void OutOfMemory::releaseFreedMemory() noexcept

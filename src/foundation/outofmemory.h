@@ -30,6 +30,13 @@ void ensureHeadroom(std::size_t bytes = std::size_t(16) << 20);
 // the next step's peak does not stack on memory nobody uses.
 void releaseFreedMemory() noexcept;
 
+// How many allocator arenas the program's threads share: 0 where the allocator decides alone.
+// glibc gives each thread that allocates an arena of its own (up to eight a core) and reuses
+// what a thread freed in that arena only; the program's threads share half a core's number,
+// two at least, unless the environment sets the limit (MALLOC_ARENA_MAX). Set as the program
+// loads, before any thread begins.
+int sharedArenas() noexcept;
+
 // How many times the memory was handed back since the program began: each walks every arena and
 // costs the next step its pages again, so that callers can be held to a count.
 std::size_t freedMemoryReleases() noexcept;

@@ -2,6 +2,7 @@
 // failures, memory shortage and the program's end are met the one way the jobs promise.
 #include "foundation/jobs.h"
 #include "foundation/occutils.h"
+#include "foundation/outofmemory.h"
 
 #include "allocationfailure.h"
 #include "childprocess.h"
@@ -18,6 +19,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <future>
 #include <memory>
@@ -491,5 +495,65 @@ TEST(JobsShort, MemoryIsGivenBackBesideTheCaller)
         EXPECT_EQ(trims, 1);
         EXPECT_EQ(trimsOnCaller, 0);
     }
+}
+
+// The allocator's arenas, as it lists them.
+int arenaCount()
+{
+    char* text = nullptr;
+    size_t size = 0;
+    FILE* out = open_memstream(&text, &size);
+    if (!out)
+        return -1;
+    malloc_info(0, out);
+    std::fclose(out);
+    int count = 0;
+    for (const char* at = text; (at = std::strstr(at, "<heap nr=")) != nullptr; ++at)
+        ++count;
+    std::free(text);
+    return count;
+}
+
+// What a thread frees only its own arena reuses: helpers side by side, each with an arena of its
+// own, held apart what none of them used any more. However many threads allocate at once, they
+// share the few arenas the program allows.
+TEST(JobsShort, ThreadsSideBySideShareAFewArenas)
+{
+    const int limit = OutOfMemory::sharedArenas();
+    ASSERT_GT(limit, 0);
+    const int threads = 2 * limit + 2;
+    std::mutex mutex;
+    std::condition_variable changed;
+    int holding = 0;
+    bool done = false;
+    std::vector<void*> blocks(size_t(threads), nullptr); // kept, or the compiler drops the allocation
+    std::vector<std::thread> running;
+    for (int t = 0; t < threads; ++t)
+        running.emplace_back([&, t] {
+            void* const block = std::malloc(4096); // a thread's first allocation gives it an arena
+            std::unique_lock<std::mutex> lock(mutex);
+            blocks[size_t(t)] = block;
+            ++holding;
+            changed.notify_all();
+            changed.wait_for(lock, kNeverCame, [&] { return done; });
+        });
+    bool allHold = false;
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        allHold = changed.wait_for(lock, kNeverCame, [&] { return holding == threads; });
+    }
+    const int arenas = arenaCount();
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+    }
+    changed.notify_all();
+    for (std::thread& thread : running)
+        thread.join();
+    for (void* block : blocks)
+        std::free(block);
+    ASSERT_TRUE(allHold);
+    EXPECT_GT(arenas, 0);
+    EXPECT_LE(arenas, limit) << threads << " threads holding memory at once";
 }
 #endif
