@@ -44,12 +44,14 @@
 #include <XCAFDoc_ShapeTool.hxx>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <deque>
 #include <iterator>
 #include <optional>
 #include <limits>
 #include <random>
+#include <thread>
 
 namespace DesignFixture {
 
@@ -543,6 +545,23 @@ Design turnedDesign(const TopoDS_Shape& part, unsigned seed, int count, QString*
     }
     design.part = part;
     return design;
+}
+
+std::vector<double> sideBySide(qsizetype count, const std::function<double(qsizetype)>& f)
+{
+    std::vector<double> out(size_t(count), 0.0);
+    std::atomic<qsizetype> next(0);
+    const auto work = [&] {
+        for (qsizetype i = next++; i < count; i = next++)
+            out[size_t(i)] = f(i);
+    };
+    std::vector<std::thread> helpers;
+    for (unsigned t = 1; t < std::max(1u, std::thread::hardware_concurrency()); ++t)
+        helpers.emplace_back(work);
+    work();
+    for (std::thread& helper : helpers)
+        helper.join();
+    return out;
 }
 
 TopoDS_Shape dataPart(const QString& name)

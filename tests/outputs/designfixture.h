@@ -17,6 +17,7 @@
 #include <Standard_Handle.hxx>
 #include <TopoDS_Shape.hxx>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -92,6 +93,10 @@ Design scatteredDesign(const TopoDS_Shape& part, unsigned seed, int count, QStri
 // the material's top there (found by a ray down). The same seed gives the same design. Empty (no
 // part) with a reason when the library is not installed or no point above material is found.
 Design turnedDesign(const TopoDS_Shape& part, unsigned seed, int count, QString* skipReason);
+
+// f(0) to f(count - 1) on all cores: the weighings of a large design are most of its test, and
+// their booleans leave the shapes they read as they came.
+std::vector<double> sideBySide(qsizetype count, const std::function<double(qsizetype)>& f);
 
 // A part of the tests' data: "StickHub" (a KiCad assembly of many solids), "SOT23" (one sewn
 // solid, a package's model) or "Frame" (one large solid of planes, cylinders, cones and spheres);

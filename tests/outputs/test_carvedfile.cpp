@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <numeric>
 #include <cmath>
 #include <optional>
 #include <ostream>
@@ -46,8 +47,8 @@ Bnd_Box boxOf(const TopoDS_Shape& shape)
 // cut that follows too), a small solid is sampled against all its volumes at once.
 double takenBy(const Boxed& solids, const QList<TopoDS_Shape>& volumes)
 {
-    double taken = 0.0;
-    for (const auto& [solid, box] : solids) {
+    const std::vector<double> each = DesignFixture::sideBySide(qsizetype(solids.size()), [&](qsizetype i) {
+        const auto& [solid, box] = solids[size_t(i)];
         std::vector<std::pair<QList<TopoDS_Shape>, Bnd_Box>> turns;
         QList<TopoDS_Shape> near;
         for (const TopoDS_Shape& volume : volumes) {
@@ -70,14 +71,11 @@ double takenBy(const Boxed& solids, const QList<TopoDS_Shape>& volumes)
             exactly += took.value_or(0.0);
             left = DesignFixture::cutOf(left, turn->first);
         }
-        if (told) {
-            taken += exactly;
-            continue;
-        }
-        if (const std::optional<double> sampled = DesignFixture::sampledTakenFrom(solid, near)) {
-            taken += *sampled;
-            continue;
-        }
+        if (told)
+            return exactly;
+        if (const std::optional<double> sampled = DesignFixture::sampledTakenFrom(solid, near))
+            return *sampled;
+        double taken = 0.0;
         left = solid;
         for (const auto& [tools, turnBox] : turns) {
             const std::optional<double> took = DesignFixture::takenFrom(left, tools);
@@ -85,8 +83,9 @@ double takenBy(const Boxed& solids, const QList<TopoDS_Shape>& volumes)
             taken += took.value_or(0.0);
             left = DesignFixture::cutOf(left, tools);
         }
-    }
-    return taken;
+        return taken;
+    });
+    return std::accumulate(each.cbegin(), each.cend(), 0.0);
 }
 
 // Valid and holding a volume above zero.
@@ -225,8 +224,12 @@ TEST_P(CarvedFile, ScatteredDesignNamesWhatTheFileHolds)
     for (const Region& region : regionsOf(back.shapes.first(), part, volumes, GetParam().local)) {
         const Boxed written = boxedSolids(region.written);
         QList<TopoDS_Shape> holders;
-        for (const CollectedVolume& volume : region.own) {
-            const double held = heldBy(written, volume.shape);
+        const std::vector<double> heldByEach = DesignFixture::sideBySide(region.own.size(), [&](qsizetype i) {
+            return heldBy(written, region.own.at(i).shape);
+        });
+        for (qsizetype i = 0; i < region.own.size(); ++i) {
+            const CollectedVolume& volume = region.own.at(i);
+            const double held = heldByEach[size_t(i)];
             EXPECT_FALSE(std::isnan(held)) << volume.name.toStdString() << " not weighed here";
             if (!(held > 1e-3))
                 continue;

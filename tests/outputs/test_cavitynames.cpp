@@ -71,9 +71,11 @@ TEST(CavityNames, RealPartNamesWhatItsFileStillHolds)
     const Boxed solids = boxedSolids(back.shapes.first());
     QList<CollectedVolume> volumes = StepExporter::collectVolumes(input, ExportOptions());
     QStringList holding;
-    for (const CollectedVolume& volume : std::as_const(volumes))
-        if (heldBy(solids, volume.shape) > 1e-3)
-            holding.append(volume.name);
+    const std::vector<double> held =
+        DesignFixture::sideBySide(volumes.size(), [&](qsizetype i) { return heldBy(solids, volumes.at(i).shape); });
+    for (qsizetype i = 0; i < volumes.size(); ++i)
+        if (held[size_t(i)] > 1e-3)
+            holding.append(volumes.at(i).name);
     // Each volume takes what none carved before it took, the thickest first: each that takes
     // more than a thousandth of a mm³ of the part as it came and is not named counts as cut,
     // whatever a cut made again after the check took of it.
@@ -86,10 +88,9 @@ TEST(CavityNames, RealPartNamesWhatItsFileStillHolds)
         boxes.emplace_back();
         BRepBndLib::Add(volume.shape, boxes.back(), false);
     }
-    int taking = 0;
-    for (int i = 0; i < volumes.size(); ++i) {
+    const std::vector<double> taken = DesignFixture::sideBySide(volumes.size(), [&](qsizetype i) {
         TopTools_ListOfShape earlier;
-        for (int j = 0; j < i; ++j)
+        for (qsizetype j = 0; j < i; ++j)
             if (!boxes[size_t(j)].IsOut(boxes[size_t(i)]))
                 earlier.Append(volumes.at(j).shape);
         TopoDS_Shape left = volumes.at(i).shape;
@@ -100,11 +101,17 @@ TEST(CavityNames, RealPartNamesWhatItsFileStillHolds)
             cut.SetArguments(argument);
             cut.SetTools(earlier);
             cut.Build();
-            ASSERT_TRUE(cut.IsDone());
+            if (!cut.IsDone()) {
+                ADD_FAILURE() << volumes.at(i).name.toStdString() << ": the earlier volumes not cut from it";
+                return 0.0;
+            }
             left = cut.Shape();
         }
-        taking += heldBy(uncut, left) > 1e-3 && !summary.cavitiesNotCut.contains(volumes.at(i).name) ? 1 : 0;
-    }
+        return heldBy(uncut, left);
+    });
+    int taking = 0;
+    for (qsizetype i = 0; i < volumes.size(); ++i)
+        taking += taken[size_t(i)] > 1e-3 && !summary.cavitiesNotCut.contains(volumes.at(i).name) ? 1 : 0;
     EXPECT_GE(summary.cavitiesOk, taking);
     QStringList named = summary.cavitiesNotCut;
     holding.sort();
