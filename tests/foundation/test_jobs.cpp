@@ -6,6 +6,7 @@
 
 #include "allocationfailure.h"
 #include "childprocess.h"
+#include "sanitizers.h"
 #include "testsupport.h"
 
 #include <Message_ProgressIndicator.hxx>

@@ -3,14 +3,7 @@
 // any other. Every program of the test suite that opens the 3D view calls this first.
 #pragma once
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VTQ_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define VTQ_ASAN 1
-#endif
+#include "sanitizers.h"
 
 #ifdef VTQ_ASAN
 #include <dlfcn.h>
