@@ -77,8 +77,9 @@ MeshShapes::Soup joined(MeshShapes::Soup a, const MeshShapes::Soup& b)
 MeshShapes::Soup times(const MeshShapes::Soup& soup, int count)
 {
     MeshShapes::Soup all;
+    all.reserve(soup.size() * std::size_t(count));
     for (int i = 0; i < count; ++i)
-        all = joined(all, soup);
+        all.insert(all.end(), soup.begin(), soup.end());
     return all;
 }
 
