@@ -43,6 +43,9 @@ case "$mode" in
   failed-and-tracer) echo "[  FAILED  ] Jobs.Cancel"; [ "$n" -le 1 ] && { tracer; exit 1; }; passed ;;
   qt-failed-and-tracer) echo "FAIL!  : Dialog::accepts() 'accepted' returned FALSE."; [ "$n" -le 1 ] && { tracer; exit 1; }; : ;;
   crash) echo "Segmentation fault"; [ "$n" -le 1 ] && kill -SEGV $$; passed ;;
+  # Output after the tracer's hints, or its fatal error not after its own words: not its alone.
+  tracer-then-more) passed; [ "$n" -le 1 ] && { tracer; echo "double free or corruption (out)"; exit 1; }; : ;;
+  fatal-alone) passed; [ "$n" -le 1 ] && { echo "Aborted"; tracer | sed 1d; exit 1; }; : ;;
 esac
 EOF
 
@@ -56,7 +59,7 @@ EOF
 chmod +x "$tmp/bin/xvfb-run"
 export PATH="$tmp/bin:$PATH"
 
-modes="pass intermittent tracer always-tracer tracer-before-pass report-and-tracer undefined leak failed-and-tracer qt-failed-and-tracer crash"
+modes="pass intermittent tracer always-tracer tracer-before-pass report-and-tracer undefined leak failed-and-tracer qt-failed-and-tracer crash tracer-then-more fatal-alone"
 {
   echo "cmake_minimum_required(VERSION 3.20)"
   echo "project(toy NONE)"
@@ -107,6 +110,8 @@ expect 1 1 "a test that failed before its tracer died is not run again" '^toy\.f
 expect 1 1 "a Qt test that failed before its tracer died is not run again" '^toy\.qt-failed-and-tracer$' \
   qt-failed-and-tracer
 expect 1 1 "a crash is not run again" '^toy\.crash$' crash
+expect 1 1 "output after the tracer's hints is not the tracer's: not run again" '^toy\.(tracer-then-more|fatal-alone)$' \
+  tracer-then-more fatal-alone
 # One fault among tracer deaths: nothing runs again.
 expect 1 1 "a fault beside a tracer death fails the run at once" '^toy\.(tracer|intermittent)$' tracer intermittent
 

@@ -16,28 +16,40 @@ failedList=Testing/Temporary/LastTestsFailed.log
 
 # One line per test that did not pass in the last run: "tracer <name>" when its output holds the
 # test's own pass (gtest's "[  PASSED  ]", Qt Test's totals with none failed), then the tracer's
-# death, and nothing else wrong; "fault <name>" otherwise: a death before the test said it passed
-# may hide a fault of its own. CTest cuts a long output's end, where the death
-# is written: such an output is a fault.
+# death in its own words and nothing after it but LeakSanitizer's hints: "Tracer caught signal
+# N: addr=… pc=… sp=…" or a line of the process's own "==PID==", then "==PID==LeakSanitizer has
+# encountered a fatal error.", then "==PID==HINT: …" lines; "fault <name>" otherwise: a death
+# before the test said it passed may hide a fault of its own, and output after the death is not
+# the tracer's. CTest cuts a long output's end, where the death is written: such an output is a
+# fault.
 classify() {
   awk '
     function verdict() {
       if (name == "" || passed) return
-      print ((ownPass && tracer && !report && !failed) ? "tracer " : "fault ") name
+      print ((ownPass && tracer && !after && !report && !failed) ? "tracer " : "fault ") name
     }
     /^[0-9]+\/[0-9]+ Test: / {
       verdict()
       name = $0; sub(/^[0-9]+\/[0-9]+ Test: /, "", name)
-      inOutput = ownPass = tracer = report = failed = passed = 0
+      inOutput = ownPass = tracer = after = report = failed = passed = 0
+      previous = pid = ""
       next
     }
     name != "" && !inOutput && /^Output:$/ { inOutput = 1; getline; next }
     inOutput && /^<end of output>$/ { inOutput = 0; next }
     inOutput {
       if (/^\[  PASSED  \] [0-9]+ test|^Totals: [0-9]+ passed, 0 failed/) ownPass = 1
-      if (ownPass && /LeakSanitizer has encountered a fatal error/) tracer = 1
+      if (tracer) {
+        if ($0 != "" && index($0, pid "HINT: ") != 1) after = 1
+      } else if (/^==[0-9]+==LeakSanitizer has encountered a fatal error\.$/) {
+        pid = substr($0, 1, index(substr($0, 3), "==") + 3)
+        if (ownPass && (previous ~ /^Tracer caught signal [0-9]+: addr=0x[0-9a-f]+ pc=0x[0-9a-f]+ sp=0x[0-9a-f]+$/ \
+                        || index(previous, pid) == 1)) tracer = 1
+        else after = 1
+      }
       if (/ERROR: [A-Za-z]*Sanitizer|SUMMARY: [A-Za-z]*Sanitizer|runtime error:|detected memory leaks/) report = 1
       if (/^\[  FAILED  \]|^FAIL!  :/) failed = 1
+      previous = $0
       next
     }
     name != "" && /^Test Passed\.$/ { passed = 1 }
