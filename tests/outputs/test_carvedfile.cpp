@@ -154,31 +154,18 @@ std::vector<Region> regionsOf(const TopoDS_Shape& written, const TopoDS_Shape& p
         group.first.Add(boxOf(volume.shape));
         group.second.append(volume);
     }
-    const auto clipped = [](const TopoDS_Shape& shape, const TopoDS_Shape& clip) {
-        const TopoDS_Shape common = DesignFixture::commonOf(shape, clip);
-        return !common.IsNull() && BRepCheck_Analyzer(common).IsValid() ? common : TopoDS_Shape();
-    };
     std::vector<Region> regions;
-    for (const auto& [ownBox, own] : groups) {
-        bool found = false;
-        // A clip whose side happens to graze the part can fail: another margin then.
-        for (const double margin : {0.3, 0.41, 0.53, 0.67}) {
-            Bnd_Box box = ownBox;
-            box.Enlarge(margin);
-            double x0 = 0.0, y0 = 0.0, z0 = 0.0, x1 = 0.0, y1 = 0.0, z1 = 0.0;
-            box.Get(x0, y0, z0, x1, y1, z1);
-            const TopoDS_Shape clip = DesignFixture::box(x0, y0, z0, x1, y1, z1);
-            Region region{clipped(written, clip), clipped(part, clip), own, {}};
-            if (region.written.IsNull() || region.original.IsNull())
-                continue;
-            for (const CollectedVolume& volume : volumes)
-                if (!boxOf(volume.shape).IsOut(box))
-                    region.near.append(volume.shape);
-            regions.push_back(region);
-            found = true;
-            break;
-        }
-        EXPECT_TRUE(found) << "no clip round " << own.first().name.toStdString();
+    for (auto [box, own] : groups) {
+        box.Enlarge(0.3);
+        double x0 = 0.0, y0 = 0.0, z0 = 0.0, x1 = 0.0, y1 = 0.0, z1 = 0.0;
+        box.Get(x0, y0, z0, x1, y1, z1);
+        const TopoDS_Shape clip = DesignFixture::box(x0, y0, z0, x1, y1, z1);
+        Region region{DesignFixture::commonOf(written, clip), DesignFixture::commonOf(part, clip), own, {}};
+        EXPECT_FALSE(region.written.IsNull() || region.original.IsNull()) << "no clip round " << own.first().name.toStdString();
+        for (const CollectedVolume& volume : volumes)
+            if (!boxOf(volume.shape).IsOut(box))
+                region.near.append(volume.shape);
+        regions.push_back(region);
     }
     return regions;
 }
