@@ -3,6 +3,7 @@
 #include "testsupport.h"
 
 #include "components/footprintmanager.h"
+#include "foundation/jobs.h"
 #include "import/stepimporter.h"
 #include "outputs/stepexporter.h"
 #include "project/kicadnetlistreader.h"
@@ -43,15 +44,15 @@
 #include <XCAFDoc_DocumentTool.hxx>
 #include <XCAFDoc_ShapeTool.hxx>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <deque>
 #include <iterator>
 #include <optional>
 #include <limits>
 #include <random>
-#include <thread>
 
 namespace DesignFixture {
 
@@ -549,18 +550,12 @@ Design turnedDesign(const TopoDS_Shape& part, unsigned seed, int count, QString*
 
 std::vector<double> sideBySide(qsizetype count, const std::function<double(qsizetype)>& f)
 {
-    std::vector<double> out(size_t(count), 0.0);
-    std::atomic<qsizetype> next(0);
-    const auto work = [&] {
-        for (qsizetype i = next++; i < count; i = next++)
-            out[size_t(i)] = f(i);
-    };
-    std::vector<std::thread> helpers;
-    for (unsigned t = 1; t < std::max(1u, std::thread::hardware_concurrency()); ++t)
-        helpers.emplace_back(work);
-    work();
-    for (std::thread& helper : helpers)
-        helper.join();
+    std::vector<double> out(size_t(count), std::numeric_limits<double>::quiet_NaN());
+    QString error;
+    const Jobs::Outcome done = Jobs::forEach(Message_ProgressRange(), "weighing", size_t(count),
+                                             [&](size_t i, const Jobs::Stop&) { out[i] = f(qsizetype(i)); },
+                                             nullptr, &error);
+    EXPECT_EQ(done, Jobs::Outcome::Done) << error.toStdString();
     return out;
 }
 

@@ -94,8 +94,8 @@ Design scatteredDesign(const TopoDS_Shape& part, unsigned seed, int count, QStri
 // part) with a reason when the library is not installed or no point above material is found.
 Design turnedDesign(const TopoDS_Shape& part, unsigned seed, int count, QString* skipReason);
 
-// f(0) to f(count - 1) on all cores: the weighings of a large design are most of its test, and
-// their booleans leave the shapes they read as they came.
+// f(0) to f(count - 1) side by side on Jobs' helpers (NaN where one was not made): the weighings
+// of a large design are most of its test, and their booleans leave the shapes they read as they came.
 std::vector<double> sideBySide(qsizetype count, const std::function<double(qsizetype)>& f);
 
 // A part of the tests' data: "StickHub" (a KiCad assembly of many solids), "SOT23" (one sewn
