@@ -285,6 +285,9 @@ struct OpenCancel
     // The click is still on its way when the report ends: the thread goes on busy until the
     // window hears it.
     bool onItsWay = false;
+    // The part's solids: many only where the read itself must report several times. Each solid's
+    // faces are meshed on display, which costs a row minutes under the sanitizers.
+    int solids = 30;
 };
 
 void PrintTo(const OpenCancel& c, std::ostream* os) { *os << c.name; }
@@ -372,11 +375,10 @@ class OpeningCancelled : public MainWindowComponents, public ::testing::WithPara
 // its title; the same project then opens.
 TEST_P(OpeningCancelled, LeavesTheOpenDesignAsItWas)
 {
-    // A part of many solids, so that reading it takes several reports.
     BRep_Builder builder;
     TopoDS_Compound part;
     builder.MakeCompound(part);
-    for (int i = 0; i < 600; ++i)
+    for (int i = 0; i < GetParam().solids; ++i)
         builder.Add(part, BRepPrimAPI_MakeBox(gp_Pnt(3.0 * (i % 30), 3.0 * (i / 30), 0), 2, 2, 5).Shape());
     const QStringList refs{"R1", "R2", "R3", "R4", "R5"};
     const QString path = m_dir.filePath("other.vtq");
@@ -455,7 +457,7 @@ TEST_P(OpeningCancelled, LeavesTheOpenDesignAsItWas)
 }
 
 INSTANTIATE_TEST_SUITE_P(Stages, OpeningCancelled,
-                         ::testing::Values(OpenCancel{"WhileTheFileIsRead", "Reading the project file...", 2},
+                         ::testing::Values(OpenCancel{"WhileTheFileIsRead", "Reading the project file...", 2, false, 600},
                                            OpenCancel{"WhileThePartIsPrepared", "Preparing the part for display...", 1},
                                            OpenCancel{"AtTheFirstComponent", "Placing the components: 1 of 5...", 1},
                                            OpenCancel{"AtAMiddleComponent", "Placing the components: 3 of 5...", 1},
