@@ -8,6 +8,13 @@
 #include <Standard_Failure.hxx>
 #include <Standard_OutOfMemory.hxx>
 
+// OpenCASCADE runs its parallel loops on oneTBB's scheduler; Qt's emit keyword would break its
+// headers.
+#pragma push_macro("emit")
+#undef emit
+#include <tbb/task_arena.h>
+#pragma pop_macro("emit")
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -426,6 +433,16 @@ Outcome forEach(const Message_ProgressRange& progress, const char* context, size
     if (shared.outcome != Outcome::Done)
         return shared.outcome;
     return stopAsked || reported < count ? Outcome::Cancelled : Outcome::Done;
+}
+
+void withParallelAtMost(std::size_t threads, const std::function<void()>& work)
+{
+    if (threads == 0 || threads >= std::size_t(tbb::this_task_arena::max_concurrency())) {
+        work();
+        return;
+    }
+    tbb::task_arena arena{int(threads)};
+    arena.execute(work);
 }
 
 void release(std::shared_ptr<void> leftovers)

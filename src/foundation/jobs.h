@@ -173,6 +173,12 @@ Result<T> run(const Message_ProgressRange& progress, const char* context, Reads 
     return job.wait(progress);
 }
 
+// Runs work here, OpenCASCADE's parallel loops inside it on at most threads threads, this one
+// included (0: as many as its scheduler takes). Their threads share the allocator's few arenas
+// (OutOfMemory::sharedArenas): past one thread an arena, an allocation-heavy loop mostly waits on
+// the arenas' locks, at a cost in processor time and none gained in wall time.
+void withParallelAtMost(std::size_t threads, const std::function<void()>& work);
+
 // Runs work, which returns true when it succeeded; true only when it did, ran to its end, and
 // neither threw nor was cancelled.
 bool succeeded(const Message_ProgressRange& progress, const char* context, Reads reads,

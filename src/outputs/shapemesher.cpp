@@ -1,5 +1,8 @@
 #include "outputs/shapemesher.h"
 
+#include "foundation/jobs.h"
+#include "foundation/outofmemory.h"
+
 #include <BRepMesh_Context.hxx>
 #include <BRepMesh_DelabellaMeshAlgoFactory.hxx>
 #include <BRepMesh_FaceDiscret.hxx>
@@ -65,7 +68,11 @@ void mesh(const TopoDS_Shape& shape, double linearDeflection, double angularDefl
     parameters.InParallel = true;
     const Handle(BRepMesh_Context) context = new BRepMesh_Context(parameters.MeshAlgo);
     context->SetFaceDiscret(new BRepMesh_FaceDiscret(new Factory));
-    mesher.Perform(context, progress);
+    // Its faces side by side on no more threads than the allocator's arenas: a real board's 3MF
+    // export took 1.6 times the processor time of meshing on as many threads as cores, mostly
+    // waiting on the arenas' locks, in the same wall time.
+    const int arenas = OutOfMemory::sharedArenas();
+    Jobs::withParallelAtMost(arenas > 0 ? std::size_t(arenas) : 0, [&] { mesher.Perform(context, progress); });
 }
 
 } // namespace ShapeMesher

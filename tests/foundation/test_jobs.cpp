@@ -11,6 +11,7 @@
 
 #include <Message_ProgressIndicator.hxx>
 #include <Message_ProgressScope.hxx>
+#include <OSD_Parallel.hxx>
 #include <Standard_Failure.hxx>
 #include <Standard_OutOfMemory.hxx>
 
@@ -372,6 +373,33 @@ TEST(Jobs, ForEachRunsOnAtMostTheHelpersAsked)
             nullptr, nullptr, most);
         EXPECT_EQ(outcome, Jobs::Outcome::Done);
         EXPECT_EQ(ran, int(kJobs));
+        EXPECT_LE(mostRunning, int(most));
+    }
+}
+
+// OpenCASCADE's parallel loops inside withParallelAtMost run on at most the threads asked, the
+// caller's included: past the allocator's arenas they only wait on its locks.
+TEST(Jobs, OccParallelLoopsRunOnAtMostTheThreadsAsked)
+{
+    for (const size_t most : {size_t(1), size_t(2)}) {
+        SCOPED_TRACE(most);
+        if (std::thread::hardware_concurrency() <= most)
+            GTEST_SKIP() << "one core a thread asked: nothing to bound";
+        constexpr int kItems = 64;
+        std::atomic<int> running{0}, mostRunning{0}, ran{0};
+        Jobs::withParallelAtMost(most, [&] {
+            OSD_Parallel::For(0, kItems, [&](int) {
+                const int now = ++running;
+                for (int seen = mostRunning; now > seen && !mostRunning.compare_exchange_weak(seen, now);) {
+                }
+                // Long enough for any other thread given an item to start its own.
+                for (int i = 0; i < 2000; ++i)
+                    std::this_thread::yield();
+                --running;
+                ++ran;
+            });
+        });
+        EXPECT_EQ(ran, kItems);
         EXPECT_LE(mostRunning, int(most));
     }
 }
