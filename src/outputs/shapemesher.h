@@ -14,8 +14,8 @@ namespace ShapeMesher {
 constexpr int kManyWires = 64;
 
 // Meshes every face of shape (deflections as BRepMesh_IncrementalMesh takes them, absolute,
-// faces in parallel), keeping a triangulation already fine enough. A break asked through
-// progress leaves faces unmeshed.
+// faces in parallel on no more threads than the allocator's arenas), keeping a triangulation
+// already fine enough. A break asked through progress leaves faces unmeshed.
 void mesh(const TopoDS_Shape& shape, double linearDeflection, double angularDeflection,
           const Message_ProgressRange& progress = Message_ProgressRange());
 
