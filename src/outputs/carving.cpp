@@ -7,10 +7,10 @@
 //      worked out again from its geometry. The cut stands when it passes every gate of attempt()
 //      (below); otherwise the solid is cut at a tenth of the fuzzy value, exactly, then in halved
 //      batches down to volume by volume. Each round of a cut is a boolean of the whole solid: a fuzzy
-//      round that leaves elements far looser than it was given ends its cut there
-//      (detail::cutInRounds), and the solid's cuts begin no more booleans than its first cut's
-//      rounds and the halvings of its volumes allow (mostBooleans); what the volumes left uncut
-//      still hold is named in step 4.
+//      round that leaves elements far looser than it was given, or any round that turns a solid
+//      inside out, ends its cut there (detail::cutInRounds), and the solid's cuts begin no more
+//      booleans than its first cut's rounds and the halvings of its volumes allow (mostBooleans);
+//      what the volumes left uncut still hold is named in step 4.
 //   2. Weigh: what each volume holds of that carved solid, by the one rule (carving_weigh.cpp),
 //      on exactly the shape that will be written (the first cut is weighed while its validity
 //      check runs; those weights are kept only when the check passes).
@@ -45,6 +45,9 @@
 //                                                     OneCut.PadsNearerThanTheFuzzyValueKeepTheWallsBetweenThem
 //   fuzzy under skins  a skin of the solid thinner than the fuzzy value taken with a volume
 //                                                     Carve.SkinThinnerThanTheFuzzyValueIsKept
+//   inside out   a round that turned a solid inside out followed by rounds that split it again,
+//                minutes of booleans for a cut refused at the end
+//                                                     CutRounds.ARoundTurningASolidInsideOutEndsTheCut
 //   halved batches     one volume refusing every cut left cut by none, or cut pad by pad
 //                                                     Carve.RefusedBatchIsHalvedIntoCutsOfBothHalves
 //   healed or unsound  a solid that came unsound passed as sound, or left uncut

@@ -395,6 +395,7 @@ Cut cutInRounds(const TopoDS_Shape& solid, const QList<TopoDS_Shape>& tools, dou
         Cut cut{solid, std::vector<double>(size_t(tools.size()), 0.0)};
         Message_ProgressScope scope(progress, nullptr, double(std::max<size_t>(rounds.size(), 1)));
         const double solidLoose = fuzzy > 0.0 ? loosest(solid) : 0.0;
+        const bool solidHolds = rounds.size() > 1 && OccUtils::solidsHoldVolume(solid);
         for (size_t r = 0; r < rounds.size(); ++r) {
             const std::vector<int>& round = rounds[r];
             if (booleans && !booleans->begin())
@@ -425,6 +426,14 @@ Cut cutInRounds(const TopoDS_Shape& solid, const QList<TopoDS_Shape>& tools, dou
             // The tools swallowed all that was left.
             if (ShapeTools::solidsOf(cut.shape).isEmpty())
                 return Cut{OccUtils::compoundOf({}), cut.removed, cut.misplaced};
+            // A split that turned a solid inside out is refused at the end (its volume, or the
+            // checker): the rounds after it split that shell too and are left far more to split
+            // (two rounds of a board by pads took minutes where the whole cut of it takes seconds).
+            if (solidHolds && r + 1 < rounds.size() && !OccUtils::solidsHoldVolume(cut.shape)) {
+                qCDebug(lcExport) << "carving: round" << (r + 1) << "of" << rounds.size() << "at fuzzy" << fuzzy
+                                  << "turned a solid inside out: the cut ends there";
+                return Cut();
+            }
             if (fuzzy > 0.0 && r + 1 < rounds.size()) {
                 const double given = std::max(solidLoose, loosest(OccUtils::compoundOf(roundTools)));
                 const double loose = loosest(cut.shape);

@@ -86,7 +86,8 @@ struct Booleans
 // of its own tools and its fuzzy value, with rounds still to make, ends the cut there, not made:
 // each round after it is a boolean of the whole solid, and a tolerance that wide has it meet and
 // split all within it (rounds that take a second on a sound solid then take minutes, each more
-// than the last).
+// than the last). A round that turns a solid of it inside out, rounds still to make, ends the cut
+// there too, where solid came with every solid holding volume.
 Cut cutInRounds(const TopoDS_Shape& solid, const QList<TopoDS_Shape>& tools, double fuzzy,
                 const Message_ProgressRange& progress = Message_ProgressRange(), Booleans* booleans = nullptr);
 

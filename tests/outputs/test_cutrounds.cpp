@@ -9,7 +9,10 @@
 #include <BOPAlgo_Alerts.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
+#include <BRepTools.hxx>
+#include <BRep_Builder.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
+#include <TopoDS_Iterator.hxx>
 #include <gp_Ax2.hxx>
 
 #include <gtest/gtest.h>
@@ -212,6 +215,43 @@ TEST(CutRounds, BodiesPiledOnASmallPartCutWithinBoundedMemory)
     const double carved = in.readAll().toDouble();
     in.remove();
     EXPECT_NEAR(carved, oneAfterAnother(part, tools).left, 1e-3);
+}
+
+// The board of a KiCad assembly (StickHub) under the 40 pads and bodies of a random design that
+// stand over one corner of it. At 0.001 mm the third of its four rounds turns a sliver of the
+// board inside out; every round after such a split splits the turned shell again, and the whole
+// design's board took twelve minutes of two such rounds for a cut its volumes refused. The cut
+// ends at that round, not made, the round after it never begun; at a tenth of that value no
+// round turns one, and the cut is made in every round, balanced.
+TEST(CutRounds, ARoundTurningASolidInsideOutEndsTheCut)
+{
+    TopoDS_Shape data;
+    BRep_Builder builder;
+    ASSERT_TRUE(BRepTools::Read(data, VTQ_TEST_DATA_DIR "/parts/board-under-pads.brep", builder));
+    TopoDS_Iterator children(data);
+    const TopoDS_Shape board = children.Value();
+    children.Next();
+    QList<TopoDS_Shape> tools;
+    for (TopoDS_Iterator it(children.Value()); it.More(); it.Next())
+        tools.append(it.Value());
+    ASSERT_EQ(tools.size(), 40);
+    const struct
+    {
+        double fuzzy;
+        bool made;
+    } rows[] = {{kFuzzy, false}, {0.1 * kFuzzy, true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.fuzzy);
+        const int rounds = int(Carving::detail::roundsApart(tools, row.fuzzy).size());
+        ASSERT_GE(rounds, 2);
+        Carving::detail::Booleans booleans;
+        const Carving::detail::Cut cut =
+            Carving::detail::cutInRounds(board, tools, row.fuzzy, Message_ProgressRange(), &booleans);
+        EXPECT_EQ(!cut.shape.IsNull(), row.made);
+        EXPECT_EQ(booleans.made < rounds, !row.made);
+        if (row.made)
+            EXPECT_TRUE(Carving::detail::balanced(board, cut, tools, row.fuzzy));
+    }
 }
 
 } // namespace
