@@ -348,11 +348,14 @@ TopoDS_Shape booleanOf(const TopoDS_Shape& part, const QList<TopoDS_Shape>& tool
 }
 
 // What the exact cut and common of solid by tools say they take, when they add up to it.
-std::optional<double> addingUp(const TopoDS_Shape& solid, const QList<TopoDS_Shape>& tools, bool* warned)
+std::optional<double> addingUp(const TopoDS_Shape& solid, const QList<TopoDS_Shape>& tools, bool* warned,
+                               TopoDS_Shape* left)
 {
     bool commonWarned = false, cutWarned = false;
     const TopoDS_Shape common = booleanOf<BRepAlgoAPI_Common>(solid, tools, &commonWarned);
     const TopoDS_Shape cut = booleanOf<BRepAlgoAPI_Cut>(solid, tools, &cutWarned);
+    if (left)
+        *left = cut;
     *warned = commonWarned || cutWarned;
     if (common.IsNull() || cut.IsNull())
         return std::nullopt;
@@ -364,10 +367,11 @@ std::optional<double> addingUp(const TopoDS_Shape& solid, const QList<TopoDS_Sha
 
 } // namespace
 
-std::optional<double> exactlyTakenFrom(const TopoDS_Shape& solid, const QList<TopoDS_Shape>& tools)
+std::optional<double> exactlyTakenFrom(const TopoDS_Shape& solid, const QList<TopoDS_Shape>& tools,
+                                       TopoDS_Shape* left)
 {
     bool warned = false;
-    const std::optional<double> taken = addingUp(solid, tools, &warned);
+    const std::optional<double> taken = addingUp(solid, tools, &warned, left);
     return warned ? std::nullopt : taken;
 }
 
@@ -421,10 +425,10 @@ std::optional<double> sampledTakenFrom(const TopoDS_Shape& solid, const QList<To
     return tools.size() == 1 ? sampledShare(tools.first(), {solid}) : std::nullopt;
 }
 
-std::optional<double> takenFrom(const TopoDS_Shape& solid, const QList<TopoDS_Shape>& tools)
+std::optional<double> takenFrom(const TopoDS_Shape& solid, const QList<TopoDS_Shape>& tools, TopoDS_Shape* left)
 {
     bool warned = false;
-    const std::optional<double> exact = addingUp(solid, tools, &warned);
+    const std::optional<double> exact = addingUp(solid, tools, &warned, left);
     if (exact && !warned)
         return exact;
     const std::optional<double> sampled = sampledTakenFrom(solid, tools);

@@ -115,13 +115,16 @@ double heldBy(const BoxedSolids& solids, const TopoDS_Shape& volume);
 // What tools take of solid, by exact booleans where cut and common add up to it and neither warned
 // of an edge it could not split, a face it could not place or faces it left out of its solids (such
 // a pair can agree on a wrong split: the common empty, the cut the solid whole); nothing otherwise.
-std::optional<double> exactlyTakenFrom(const TopoDS_Shape& solid, const QList<TopoDS_Shape>& tools);
+// left, where given, gets that cut (cutOf(solid, tools)), told or not.
+std::optional<double> exactlyTakenFrom(const TopoDS_Shape& solid, const QList<TopoDS_Shape>& tools,
+                                       TopoDS_Shape* left = nullptr);
 // The same by sampling points of solid, or of the one tool where the solid is large; nothing when
 // that cannot tell within 0.005 mm³ (all but small shapes).
 std::optional<double> sampledTakenFrom(const TopoDS_Shape& solid, const QList<TopoDS_Shape>& tools);
 // Exactly, else by sampling, else by warned booleans that add up (OpenCASCADE loses some small
-// solids whole); nothing when none tells.
-std::optional<double> takenFrom(const TopoDS_Shape& solid, const QList<TopoDS_Shape>& tools);
+// solids whole); nothing when none tells. left as exactlyTakenFrom's.
+std::optional<double> takenFrom(const TopoDS_Shape& solid, const QList<TopoDS_Shape>& tools,
+                                TopoDS_Shape* left = nullptr);
 
 // part cut at once by tools, without a fuzzy value; null when the boolean is not done.
 TopoDS_Shape cutOf(const TopoDS_Shape& part, const QList<TopoDS_Shape>& tools);

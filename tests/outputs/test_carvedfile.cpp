@@ -66,10 +66,12 @@ double takenBy(const Boxed& solids, const QList<TopoDS_Shape>& volumes)
         TopoDS_Shape left = solid;
         bool told = true;
         for (auto turn = turns.cbegin(); turn != turns.cend() && told; ++turn) {
-            const std::optional<double> took = DesignFixture::exactlyTakenFrom(left, turn->first);
+            // The weighing's cut is what the next turn weighs, not made a second time.
+            TopoDS_Shape cut;
+            const std::optional<double> took = DesignFixture::exactlyTakenFrom(left, turn->first, &cut);
             told = took.has_value();
             exactly += took.value_or(0.0);
-            left = DesignFixture::cutOf(left, turn->first);
+            left = cut;
         }
         if (told)
             return exactly;
@@ -78,10 +80,11 @@ double takenBy(const Boxed& solids, const QList<TopoDS_Shape>& volumes)
         double taken = 0.0;
         left = solid;
         for (const auto& [tools, turnBox] : turns) {
-            const std::optional<double> took = DesignFixture::takenFrom(left, tools);
+            TopoDS_Shape cut;
+            const std::optional<double> took = DesignFixture::takenFrom(left, tools, &cut);
             EXPECT_TRUE(took.has_value()) << "a solid of " << TestSupport::volumeOf(left) << " mm³ not weighed";
             taken += took.value_or(0.0);
-            left = DesignFixture::cutOf(left, tools);
+            left = cut;
         }
         return taken;
     });
