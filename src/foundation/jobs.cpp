@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <exception>
 #include <mutex>
 #include <new>
@@ -332,16 +331,20 @@ Outcome forEach(const Message_ProgressRange& progress, const char* context, size
     if (count == 0)
         return Outcome::Done;
 
+    // Room for every job's end is taken before a helper starts: neither side allocates as jobs
+    // end, so a shortage never throws out of the reporting below while helpers still run.
     struct Shared
     {
+        explicit Shared(size_t count) : ended(new size_t[count]) {}
         std::mutex mutex;
         std::condition_variable changed;
-        std::deque<size_t> ended;
+        std::unique_ptr<size_t[]> ended;
+        size_t endedCount = 0;
         std::atomic<size_t> next{0};
         Stop stop;
         Outcome outcome = Outcome::Done;
         QString error;
-    } shared;
+    } shared(count);
 
     const auto one = [&](size_t k) {
         QString failure;
@@ -353,7 +356,7 @@ Outcome forEach(const Message_ProgressRange& progress, const char* context, size
         }
         if (outcome == Outcome::OutOfMemory)
             shared.stop.request(); // the others would only run short too
-        shared.ended.push_back(k);
+        shared.ended[shared.endedCount++] = k;
         shared.changed.notify_one();
     };
     const auto loop = [&](const Stop&) {
@@ -365,6 +368,21 @@ Outcome forEach(const Message_ProgressRange& progress, const char* context, size
     if (mostHelpers > 0)
         wanted = std::min(wanted, mostHelpers);
     std::vector<std::shared_ptr<detail::Core>> helpers;
+    // The helpers read this frame: whatever leaves it early (a report that throws, a shortage)
+    // first stops them and waits for their end.
+    struct Drain
+    {
+        Stop& stop;
+        std::vector<std::shared_ptr<detail::Core>>& helpers;
+        ~Drain()
+        {
+            if (helpers.empty())
+                return;
+            stop.request();
+            for (const auto& core : helpers)
+                detail::leave(core);
+        }
+    } drain{shared.stop, helpers};
     for (size_t h = 0; h < wanted; ++h) {
         std::shared_ptr<detail::Core> core;
         try {
@@ -381,14 +399,15 @@ Outcome forEach(const Message_ProgressRange& progress, const char* context, size
     bool stopAsked = false;
     size_t reported = 0;
     const auto reportEnded = [&] {
-        std::unique_lock<std::mutex> lock(shared.mutex);
-        std::deque<size_t> now;
-        now.swap(shared.ended);
-        lock.unlock();
-        for (const size_t k : now)
-            scope.Next(share(k));
-        reported += now.size();
-        return !now.empty();
+        size_t upTo = 0;
+        {
+            const std::lock_guard<std::mutex> lock(shared.mutex);
+            upTo = shared.endedCount;
+        }
+        const size_t from = reported;
+        for (; reported < upTo; ++reported)
+            scope.Next(share(shared.ended[reported]));
+        return upTo > from;
     };
     if (helpers.empty()) {
         // Not one thread: this one does them all, reporting as each ends.
@@ -411,7 +430,7 @@ Outcome forEach(const Message_ProgressRange& progress, const char* context, size
         while (helpersRunning()) {
             {
                 std::unique_lock<std::mutex> lock(shared.mutex);
-                shared.changed.wait_for(lock, kReportEvery, [&] { return !shared.ended.empty(); });
+                shared.changed.wait_for(lock, kReportEvery, [&] { return shared.endedCount > reported; });
             }
             if (!reportEnded())
                 scope.Show(); // the window keeps painting through a long job
@@ -425,6 +444,7 @@ Outcome forEach(const Message_ProgressRange& progress, const char* context, size
             QString ignored;
             detail::conclude(core, false, &ignored);
         }
+        helpers.clear();
     }
     if (error)
         *error = shared.error;

@@ -377,6 +377,44 @@ TEST(Jobs, ForEachRunsOnAtMostTheHelpersAsked)
     }
 }
 
+// A report that throws (a weight that fails, a shortage while the window paints) leaves forEach
+// only once its helpers have ended, told to stop: they run on its frame. Left at once, a helper
+// went on into a frame already gone (an open crashed so under an allocation failure).
+TEST(Jobs, ForEachLeftByAThrowingReportFirstStopsAndWaitsForItsHelpers)
+{
+    if (std::thread::hardware_concurrency() < 2)
+        GTEST_SKIP() << "one core: no helper beside the first";
+    constexpr size_t kJobs = 16;
+    std::atomic<int> running{0}, weighed{0};
+    std::atomic<bool> neverTold{false}, alone{false};
+    int runningAtCatch = -1;
+    try {
+        Jobs::forEach(
+            Message_ProgressRange(), "test", kJobs,
+            [&](size_t k, const Jobs::Stop& stop) {
+                ++running;
+                // The first job ends, and is reported, while the others still run.
+                if (k == 0 && !eventually([&] { return running >= 2; }))
+                    alone = true;
+                if (k != 0 && !awaitStop(stop))
+                    neverTold = true;
+                --running;
+            },
+            [&](size_t) {
+                // The first weighings make the bar's length; the next reports an ended job.
+                if (++weighed > int(kJobs))
+                    throw std::bad_alloc();
+                return 1.0;
+            });
+        ADD_FAILURE() << "the report's exception was not carried out";
+    } catch (const std::bad_alloc&) {
+        runningAtCatch = running;
+    }
+    EXPECT_FALSE(alone) << "no second job ran beside the first";
+    EXPECT_EQ(runningAtCatch, 0) << "left while its helpers still ran";
+    EXPECT_FALSE(neverTold) << "the running jobs were not told to stop";
+}
+
 // OpenCASCADE's parallel loops inside withParallelAtMost run on at most the threads asked, the
 // caller's included: past the allocator's arenas they only wait on its locks.
 TEST(Jobs, OccParallelLoopsRunOnAtMostTheThreadsAsked)
