@@ -350,6 +350,23 @@ TEST(Jobs, ForEachReportsEachEndedJobFromTheCaller)
     }
 }
 
+// Counts the work running at once: each piece holds its place long enough for any other thread
+// given one to start its own.
+struct AtOnce
+{
+    std::atomic<int> running{0}, most{0}, ran{0};
+    void hold()
+    {
+        const int now = ++running;
+        for (int seen = most; now > seen && !most.compare_exchange_weak(seen, now);) {
+        }
+        for (int i = 0; i < 2000; ++i)
+            std::this_thread::yield();
+        --running;
+        ++ran;
+    }
+};
+
 // Jobs side by side on no more threads than asked: each job counts those running with it.
 TEST(Jobs, ForEachRunsOnAtMostTheHelpersAsked)
 {
@@ -357,23 +374,12 @@ TEST(Jobs, ForEachRunsOnAtMostTheHelpersAsked)
         SCOPED_TRACE(most);
         opencascade::handle<Reports> reports = new Reports;
         constexpr size_t kJobs = 64;
-        std::atomic<int> running{0}, mostRunning{0}, ran{0};
+        AtOnce jobs;
         const Jobs::Outcome outcome = Jobs::forEach(
-            reports->Start(), "test", kJobs,
-            [&](size_t, const Jobs::Stop&) {
-                const int now = ++running;
-                for (int seen = mostRunning; now > seen && !mostRunning.compare_exchange_weak(seen, now);) {
-                }
-                // Long enough for any other thread given a job to start its own.
-                for (int i = 0; i < 2000; ++i)
-                    std::this_thread::yield();
-                --running;
-                ++ran;
-            },
-            nullptr, nullptr, most);
+            reports->Start(), "test", kJobs, [&](size_t, const Jobs::Stop&) { jobs.hold(); }, nullptr, nullptr, most);
         EXPECT_EQ(outcome, Jobs::Outcome::Done);
-        EXPECT_EQ(ran, int(kJobs));
-        EXPECT_LE(mostRunning, int(most));
+        EXPECT_EQ(jobs.ran, int(kJobs));
+        EXPECT_LE(jobs.most, int(most));
     }
 }
 
@@ -424,21 +430,10 @@ TEST(Jobs, OccParallelLoopsRunOnAtMostTheThreadsAsked)
         if (std::thread::hardware_concurrency() <= most)
             GTEST_SKIP() << "one core a thread asked: nothing to bound";
         constexpr int kItems = 64;
-        std::atomic<int> running{0}, mostRunning{0}, ran{0};
-        Jobs::withParallelAtMost(most, [&] {
-            OSD_Parallel::For(0, kItems, [&](int) {
-                const int now = ++running;
-                for (int seen = mostRunning; now > seen && !mostRunning.compare_exchange_weak(seen, now);) {
-                }
-                // Long enough for any other thread given an item to start its own.
-                for (int i = 0; i < 2000; ++i)
-                    std::this_thread::yield();
-                --running;
-                ++ran;
-            });
-        });
-        EXPECT_EQ(ran, kItems);
-        EXPECT_LE(mostRunning, int(most));
+        AtOnce items;
+        Jobs::withParallelAtMost(most, [&] { OSD_Parallel::For(0, kItems, [&](int) { items.hold(); }); });
+        EXPECT_EQ(items.ran, kItems);
+        EXPECT_LE(items.most, int(most));
     }
 }
 
