@@ -4,9 +4,11 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 
 #if defined(__linux__)
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #endif
@@ -74,12 +76,63 @@ int OutOfMemory::sharedArenas() noexcept
     return arenasShared;
 }
 
-void OutOfMemory::releaseFreedMemory() noexcept
+namespace {
+// The process's resident set in bytes, 0 when unknown.
+std::size_t residentBytes() noexcept
+{
+#if defined(__linux__)
+    const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    char text[128];
+    const ssize_t got = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (got <= 0)
+        return 0;
+    text[got] = '\0';
+    // Its fields: the size, then the pages resident.
+    char* end = nullptr;
+    std::strtoull(text, &end, 10);
+    const unsigned long long pages = std::strtoull(end, nullptr, 10);
+    return std::size_t(pages) * std::size_t(sysconf(_SC_PAGESIZE));
+#else
+    return 0;
+#endif
+}
+
+// The resident set the last release left, or lower as read since; 0 before the first reading.
+std::atomic<std::size_t> standing{0};
+std::mutex releasing;
+
+void release() noexcept
 {
     ++releases;
 #if defined(__GLIBC__)
     malloc_trim(0);
 #endif
+    standing.store(residentBytes());
+}
+} // namespace
+
+void OutOfMemory::releaseFreedMemory() noexcept
+{
+    release();
+}
+
+void OutOfMemory::boundFreedMemory(std::size_t least) noexcept
+{
+    const std::size_t resident = residentBytes();
+    if (resident == 0)
+        return;
+    std::size_t level = standing.load();
+    while ((level == 0 || resident < level) && !standing.compare_exchange_weak(level, resident)) {
+    }
+    if (level == 0 || resident <= level + std::max(least, level / 4))
+        return;
+    // A release under way gives back what this one would.
+    const std::unique_lock<std::mutex> one(releasing, std::try_to_lock);
+    if (one.owns_lock())
+        release();
 }
 
 std::size_t OutOfMemory::freedMemoryReleases() noexcept

@@ -30,6 +30,17 @@ void ensureHeadroom(std::size_t bytes = std::size_t(16) << 20);
 // the next step's peak does not stack on memory nobody uses.
 void releaseFreedMemory() noexcept;
 
+// The least growth of the resident set that boundFreedMemory lets stand.
+constexpr std::size_t kFreedBudget = std::size_t(64) << 20;
+
+// Hands the memory freed so far back, as releaseFreedMemory does, once the resident set has grown
+// past the level it last stood at (after a release, or lower at an earlier call) by more than a
+// budget: the larger of least and a quarter of that level. Otherwise one read of the resident
+// set. Called before each boolean of work run side by side: each helper leaves what its booleans
+// freed in an arena of its own, out of the others' reach, and a real board's export held 250 MB
+// freed so beside 100 MB in use. One thread releases at a time; the others go on.
+void boundFreedMemory(std::size_t least = kFreedBudget) noexcept;
+
 // How many allocator arenas the program's threads share: 0 where the allocator decides alone.
 // glibc gives each thread that allocates an arena of its own (up to eight a core) and reuses
 // what a thread freed in that arena only; the program's threads share half a core's number,

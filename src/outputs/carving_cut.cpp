@@ -4,6 +4,7 @@
 
 #include "foundation/logging.h"
 #include "foundation/occutils.h"
+#include "foundation/outofmemory.h"
 #include "outputs/shapetools.h"
 
 #include <BOPAlgo_Alerts.hxx>
@@ -407,6 +408,7 @@ Cut cutInRounds(const TopoDS_Shape& solid, const QList<TopoDS_Shape>& tools, dou
                 toolList.Append(tools.at(t));
                 roundTools.append(tools.at(t));
             }
+            OutOfMemory::boundFreedMemory();
             BRepAlgoAPI_Cut op;
             op.SetArguments(arguments);
             op.SetTools(toolList);

@@ -4,6 +4,7 @@
 
 #include "foundation/logging.h"
 #include "foundation/occutils.h"
+#include "foundation/outofmemory.h"
 
 #include <BRepAlgoAPI_Common.hxx>
 #include <BRepBndLib.hxx>
@@ -78,6 +79,7 @@ bool common(const TopoDS_Shape& solid, const QList<TopoDS_Shape>& tools, const Q
         arguments.Append(solid);
         for (const int t : members)
             toolList.Append(tools.at(t));
+        OutOfMemory::boundFreedMemory();
         BRepAlgoAPI_Common op;
         op.SetArguments(arguments);
         op.SetTools(toolList);

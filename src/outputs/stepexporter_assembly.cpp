@@ -172,6 +172,7 @@ TopoDS_Shape fuseCluster(const QList<TopoDS_Shape>& solids, double feature, bool
             TopTools_ListOfShape tools;
             for (int i = 1; i < solids.size(); ++i)
                 tools.Append(solids.at(i));
+            OutOfMemory::boundFreedMemory();
             BRepAlgoAPI_Fuse fuse;
             fuse.SetArguments(arguments);
             fuse.SetTools(tools);

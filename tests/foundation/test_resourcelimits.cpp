@@ -21,6 +21,7 @@
 #include <functional>
 #include <new>
 #include <stdexcept>
+#include <vector>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -243,5 +244,45 @@ TEST(OutOfMemory, MapAheadMapsTheWholePagesOfTheRangeOnly)
             EXPECT_EQ((resident[p] & 1) != 0, expected) << "page " << p;
         }
         EXPECT_EQ(bytes[10 * page + 1], 17);
+    }
+}
+
+// Memory freed in the middle of the heap stays resident until it is handed back: past its
+// budget it is, and a budget not spent costs no release.
+TEST(OutOfMemory, FreedMemoryIsHandedBackPastItsBudgetOnly)
+{
+    if (TestSupport::kUnderSanitizer)
+        GTEST_SKIP() << "the sanitizer's allocator keeps what is freed in quarantine";
+    struct Row
+    {
+        const char* name;
+        std::size_t liveMiB, freedMiB, leastMiB;
+        bool released;
+    };
+    const Row rows[] = {
+        {"freed under the least budget", 0, 24, 48, false},
+        {"freed past the least budget", 0, 96, 48, true},
+        // The level stands at the live memory and more: a quarter of it is over 40 MiB.
+        {"freed past the least, under a quarter of the level", 160, 32, 8, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto outcome = runInChild([&] {
+            const std::vector<char> live(row.liveMiB * kMiB, 1);
+            OutOfMemory::releaseFreedMemory(); // the level stands here
+            const std::vector<void*> kept = TestSupport::leaveFreedInHeap(row.freedMiB);
+            const std::size_t before = TestSupport::residentBytes();
+            const std::size_t releases = OutOfMemory::freedMemoryReleases();
+            OutOfMemory::boundFreedMemory(row.leastMiB * kMiB);
+            const bool released = OutOfMemory::freedMemoryReleases() > releases;
+            if (released != row.released)
+                return 10 + int(released);
+            // What was handed back is what was freed, give or take a page a block.
+            if (released && before - TestSupport::residentBytes() < row.freedMiB * kMiB * 3 / 4)
+                return 20;
+            g_sink = kept.empty() ? nullptr : kept.back();
+            return live.empty() ? 0 : live.back() - 1;
+        });
+        EXPECT_TRUE(outcome.succeeded()) << outcome.describe();
     }
 }

@@ -1,8 +1,11 @@
 // The one cut of volumes that overlap one another (pads under their component's body, bodies
 // piled on a small part): what each volume is said to take, and the memory the cut needs.
+#include "childprocess.h"
 #include "designfixture.h"
 #include "testsupport.h"
 
+#include "foundation/outofmemory.h"
+#include "outputs/carving.h"
 #include "outputs/carving_p.h"
 #include "outputs/stepexporter.h"
 
@@ -20,7 +23,11 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <vector>
 
 #include <unistd.h>
 
@@ -255,3 +262,38 @@ TEST(CutRounds, ARoundTurningASolidInsideOutEndsTheCut)
 }
 
 } // namespace
+
+// Each helper of a carving side by side leaves what its booleans free in an arena of its own: a
+// boolean begun with more freed memory resident than the budget allows hands it back first.
+TEST(CutRounds, ABooleanBegunPastTheFreedBudgetHandsTheFreedMemoryBack)
+{
+    if (kUnderSanitizers)
+        GTEST_SKIP() << "the sanitizer's allocator keeps what is freed in quarantine";
+    const TopoDS_Shape part = box(0, 0, 0, 4, 4, 1);
+    const QList<TopoDS_Shape> tools{
+        BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(0, 0, -1), gp::DZ()), 1.0, 3.0).Shape(),
+        box(2, 2, 0.5, 3, 3, 2),
+    };
+    struct Row
+    {
+        const char* name;
+        std::function<bool()> boolean;
+    };
+    const Row rows[] = {
+        {"a cut's round", [&] { return !Carving::detail::cutInRounds(part, tools, kFuzzy).shape.IsNull(); }},
+        {"a weighing's common", [&] { return Carving::weigh(part, tools).at(1).known; }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        OutOfMemory::releaseFreedMemory();
+        const std::size_t level = TestSupport::residentBytes();
+        ASSERT_GT(level, 0u);
+        const std::vector<void*> kept =
+            TestSupport::leaveFreedInHeap((std::max(OutOfMemory::kFreedBudget, level / 4) >> 20) + 32);
+        const std::size_t releases = OutOfMemory::freedMemoryReleases();
+        ASSERT_TRUE(row.boolean());
+        EXPECT_GT(OutOfMemory::freedMemoryReleases(), releases);
+        for (void* block : kept)
+            std::free(block);
+    }
+}

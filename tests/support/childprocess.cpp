@@ -3,6 +3,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -68,6 +71,36 @@ rlim_t addressSpaceInUse()
     const int read = std::fscanf(statm, "%lu", &pages);
     std::fclose(statm);
     return read == 1 ? rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) : 0;
+}
+
+std::size_t residentBytes()
+{
+    long size = 0, pages = 0;
+    FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (!statm)
+        return 0;
+    if (std::fscanf(statm, "%ld %ld", &size, &pages) != 2)
+        pages = 0;
+    std::fclose(statm);
+    return std::size_t(pages) * std::size_t(sysconf(_SC_PAGESIZE));
+}
+
+std::vector<void*> leaveFreedInHeap(std::size_t mib)
+{
+    // Blocks the heap hands out, under the size the allocator maps on its own.
+    constexpr std::size_t kBlock = 64 << 10;
+    std::vector<void*> blocks((mib << 20) / kBlock * 9 / 8);
+    for (void*& block : blocks)
+        if ((block = std::malloc(kBlock)))
+            std::memset(block, 1, kBlock);
+    std::vector<void*> kept;
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        if (i % 9 == 8)
+            kept.push_back(blocks[i]);
+        else
+            std::free(blocks[i]);
+    }
+    return kept;
 }
 
 } // namespace TestSupport

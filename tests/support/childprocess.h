@@ -2,8 +2,10 @@
 // limits, signal dispositions, a deliberate crash or exhausted memory) ends with it.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <sys/resource.h>
 
@@ -45,5 +47,13 @@ bool setSoftLimit(int resource, rlim_t value);
 
 // The address space this process maps now, in bytes (0 when unknown).
 rlim_t addressSpaceInUse();
+
+// The memory this process has resident now, in bytes (0 when unknown).
+std::size_t residentBytes();
+
+// Leaves about mib MiB freed in the middle of the heap, written and still resident, between the
+// blocks it keeps (one in nine), which it returns: the allocator holds such memory until it is
+// handed back.
+std::vector<void*> leaveFreedInHeap(std::size_t mib);
 
 } // namespace TestSupport
