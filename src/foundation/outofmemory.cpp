@@ -76,9 +76,7 @@ int OutOfMemory::sharedArenas() noexcept
     return arenasShared;
 }
 
-namespace {
-// The process's resident set in bytes, 0 when unknown.
-std::size_t residentBytes() noexcept
+std::size_t OutOfMemory::residentBytes() noexcept
 {
 #if defined(__linux__)
     const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
@@ -100,6 +98,7 @@ std::size_t residentBytes() noexcept
 #endif
 }
 
+namespace {
 // The resident set the last release left, or lower as read since; 0 before the first reading.
 std::atomic<std::size_t> standing{0};
 std::mutex releasing;
@@ -110,7 +109,7 @@ void release() noexcept
 #if defined(__GLIBC__)
     malloc_trim(0);
 #endif
-    standing.store(residentBytes());
+    standing.store(OutOfMemory::residentBytes());
 }
 } // namespace
 
@@ -121,7 +120,7 @@ void OutOfMemory::releaseFreedMemory() noexcept
 
 void OutOfMemory::boundFreedMemory(std::size_t least) noexcept
 {
-    const std::size_t resident = residentBytes();
+    const std::size_t resident = OutOfMemory::residentBytes();
     if (resident == 0)
         return;
     std::size_t level = standing.load();

@@ -30,6 +30,9 @@ void ensureHeadroom(std::size_t bytes = std::size_t(16) << 20);
 // the next step's peak does not stack on memory nobody uses.
 void releaseFreedMemory() noexcept;
 
+// The process's resident set in bytes, 0 where it cannot be read.
+std::size_t residentBytes() noexcept;
+
 // The least growth of the resident set that boundFreedMemory lets stand.
 constexpr std::size_t kFreedBudget = std::size_t(64) << 20;
 

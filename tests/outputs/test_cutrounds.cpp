@@ -286,13 +286,16 @@ TEST(CutRounds, ABooleanBegunPastTheFreedBudgetHandsTheFreedMemoryBack)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         OutOfMemory::releaseFreedMemory();
-        const std::size_t level = TestSupport::residentBytes();
+        const std::size_t level = OutOfMemory::residentBytes();
         ASSERT_GT(level, 0u);
-        const std::vector<void*> kept =
-            TestSupport::leaveFreedInHeap((std::max(OutOfMemory::kFreedBudget, level / 4) >> 20) + 32);
+        const std::size_t freed = std::max(OutOfMemory::kFreedBudget, level / 4) + (std::size_t(32) << 20);
+        const std::vector<void*> kept = TestSupport::leaveFreedInHeap(freed >> 20);
+        const std::size_t before = OutOfMemory::residentBytes();
         const std::size_t releases = OutOfMemory::freedMemoryReleases();
         ASSERT_TRUE(row.boolean());
         EXPECT_GT(OutOfMemory::freedMemoryReleases(), releases);
+        // What was handed back is what was freed, give or take a page a block.
+        EXPECT_GT(before, OutOfMemory::residentBytes() + freed * 3 / 4);
         for (void* block : kept)
             std::free(block);
     }

@@ -73,18 +73,6 @@ rlim_t addressSpaceInUse()
     return read == 1 ? rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) : 0;
 }
 
-std::size_t residentBytes()
-{
-    long size = 0, pages = 0;
-    FILE* statm = std::fopen("/proc/self/statm", "r");
-    if (!statm)
-        return 0;
-    if (std::fscanf(statm, "%ld %ld", &size, &pages) != 2)
-        pages = 0;
-    std::fclose(statm);
-    return std::size_t(pages) * std::size_t(sysconf(_SC_PAGESIZE));
-}
-
 std::vector<void*> leaveFreedInHeap(std::size_t mib)
 {
     // Blocks the heap hands out, under the size the allocator maps on its own.

@@ -48,9 +48,6 @@ bool setSoftLimit(int resource, rlim_t value);
 // The address space this process maps now, in bytes (0 when unknown).
 rlim_t addressSpaceInUse();
 
-// The memory this process has resident now, in bytes (0 when unknown).
-std::size_t residentBytes();
-
 // Leaves about mib MiB freed in the middle of the heap, written and still resident, between the
 // blocks it keeps (one in nine), which it returns: the allocator holds such memory until it is
 // handed back.
