@@ -267,7 +267,7 @@ TEST(CutRounds, ARoundTurningASolidInsideOutEndsTheCut)
 // boolean begun with more freed memory resident than the budget allows hands it back first.
 TEST(CutRounds, ABooleanBegunPastTheFreedBudgetHandsTheFreedMemoryBack)
 {
-    if (kUnderSanitizers)
+    if (TestSupport::kUnderSanitizer)
         GTEST_SKIP() << "the sanitizer's allocator keeps what is freed in quarantine";
     const TopoDS_Shape part = box(0, 0, 0, 4, 4, 1);
     const QList<TopoDS_Shape> tools{
